@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace tarvelin::cli {
+
+// Each command adds its subcommand to `app`; when the subcommand is chosen its callback stores the process's
+// exit status in `exitCode`.
+void AddCodingCommands(CLI::App& app, int& exitCode); // encode, decode
+void AddSitesCommand(CLI::App& app, int& exitCode);
+void AddCategoriesCommand(CLI::App& app, int& exitCode);
+void AddSubmitCommand(CLI::App& app, int& exitCode);
+
+// The folder of the running program, ending with "/".
+[[nodiscard]] std::string ProgramFolder();
+
+} // namespace tarvelin::cli

@@ -1,0 +1,41 @@
+#include "Commands.h"
+
+#include "catalogue/Scrambler.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace tarvelin::cli {
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "./";
+    return self.parent_path().string() + "/";
+}
+
+} // namespace tarvelin::cli
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tarvelin submits a PAD file's URL to software download sites."};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    tarvelin::cli::AddCodingCommands(app, exitCode);
+    tarvelin::cli::AddSitesCommand(app, exitCode);
+    tarvelin::cli::AddCategoriesCommand(app, exitCode);
+    tarvelin::cli::AddSubmitCommand(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Bad usage is exit status 2 with one line naming what was wrong; --help is a success.
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::cerr << "tarvelin-cli: " << error.what() << "\n";
+        return 2;
+    }
+    return exitCode;
+}
