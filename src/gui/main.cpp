@@ -1,0 +1,46 @@
+#include "wizard/frmWizard.h"
+
+#ifdef TARVELIN_HAS_VIEWER
+#include "viewer/WebEngineSetup.h"
+#endif
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+#ifdef TARVELIN_HAS_VIEWER
+    tarvelin::PrepareWebEngineEnvironment();
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvelin"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarvelin submits a PAD file's URL to software download sites."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption catalogue(QStringLiteral("catalogue"),
+                                       QStringLiteral("The site data file (default: projenc.ini beside the program)."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("Folder for the report and the answers (default: the program's folder, or the per-user data "
+                       "folder where that cannot be written)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption exitWhenShown(QStringLiteral("exit-when-shown"),
+                                           QStringLiteral("Quit as soon as the first page has been painted."));
+    parser.addOptions({catalogue, output, exitWhenShown});
+    parser.process(app);
+
+    tarvelin::WizardOptions options;
+    options.cataloguePath = parser.value(catalogue);
+    options.outputFolder = parser.value(output);
+    tarvelin::frmWizard wizard(options);
+    if (!wizard.Startup())
+        return 1;
+    if (parser.isSet(exitWhenShown))
+        QObject::connect(&wizard, &tarvelin::frmWizard::FirstPageShown, &app, &QApplication::quit);
+    wizard.show();
+    return app.exec();
+}

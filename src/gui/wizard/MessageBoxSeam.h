@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MessageSink.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tarvelin {
+
+// Every message box of the wizard goes through here. The default shows modal QMessageBoxes; tests install a
+// recorder with preset answers instead of racing real dialogs.
+class MessageBoxSeam {
+public:
+    virtual ~MessageBoxSeam() = default;
+    // A box with an OK button; returns once it is closed.
+    virtual void Inform(QWidget* parent, const Message& message);
+    // A box with Yes and No buttons and no icon; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+};
+
+} // namespace tarvelin

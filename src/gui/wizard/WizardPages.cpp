@@ -1,0 +1,394 @@
+#include "WizardPages.h"
+
+#include "ByteText.h"
+#include "StringTable.h"
+#include "Twips.h"
+#include "WizardLook.h"
+#include "WrappedCheckBox.h"
+#include "catalogue/CategorySets.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tarvelin {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setAlignment(alignment);
+    label->setWordWrap(true);
+    // Texts come from settings and the data file as well: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setGeometry(place);
+    return frame;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& place) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    return edit;
+}
+
+QLabel* MakePicture(QWidget* parent, const char* name, const QRect& place) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QLatin1String(name));
+    picture->setGeometry(place);
+    picture->setPixmap(LogoPicture());
+    picture->setScaledContents(true);
+    return picture;
+}
+
+void MakePagePanel(QGroupBox& page, const char* name, const char* tag) {
+    page.setObjectName(QLatin1String(name));
+    page.setProperty(kTagProperty, QLatin1String(tag));
+    page.setFont(WizardFont(WizardFontRole::Panel));
+}
+
+} // namespace
+
+IntroPage::IntroPage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep0", "1000");
+    MakePicture(this, "picIntroLogo", TwipsRect(480, 300, 1536, 1452));
+    auto* welcome =
+        MakeLabel(this, "lblWelcome",
+                  QStringLiteral("Welcome to Tarvelin.  Using this application you can submit your software "
+                                 "to 100+ of websites in no time.  It could hardly be easier."),
+                  TwipsRect(2640, 300, 3972, 1152));
+    welcome->setFont(WizardFont(WizardFontRole::Display));
+    auto* directions =
+        MakeLabel(this, "lblDirections",
+                  QStringLiteral("Just follow the directions on each of the steps and then sit and watch "
+                                 "as your software is submitted to 100+ of websites automatically."),
+                  TwipsRect(2640, 1800, 3972, 1152));
+    directions->setFont(WizardFont(WizardFontRole::Display));
+    QFont maker = WizardFont(WizardFontRole::Window);
+    maker.setBold(true);
+    auto* createdBy = MakeLabel(this, "lblCreatedBy", QStringLiteral("Created by"), TwipsRect(4860, 3660, 1812, 312),
+                                Qt::AlignRight | Qt::AlignTop);
+    createdBy->setFont(maker);
+    m_webAddress =
+        MakeLabel(this, "lblWebAddress", QString(), TwipsRect(4140, 3900, 2532, 372), Qt::AlignRight | Qt::AlignTop);
+    m_webAddress->setFont(maker);
+    m_webAddress->setWordWrap(false);
+    m_chkShowIntro = new QCheckBox(this);
+    m_chkShowIntro->setObjectName(QStringLiteral("chkShowIntro"));
+    m_chkShowIntro->setProperty(kTagProperty, QStringLiteral("1002"));
+    m_chkShowIntro->setGeometry(TwipsRect(120, 4140, 636, 315));
+    // Never shown: the choice is kept in the per-user settings and made outside the window.
+    m_chkShowIntro->setVisible(false);
+}
+
+void IntroPage::SetWebAddress(const QString& address) {
+    m_webAddress->setText(address);
+    m_webAddress->setToolTip(address);
+}
+
+SitesPage::SitesPage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep1", "2000");
+    MakeLabel(this, "lblSitesInstructions",
+              QStringLiteral("Enter your PAD File information here.  Also choose the Software Websites that you would "
+                             "like your software to be submitted to."),
+              TwipsRect(240, 120, 6672, 552));
+    QGroupBox* frame =
+        MakeFrame(this, "fraSites", QStringLiteral("PAD File and Sites Information"), TwipsRect(120, 720, 6852, 3792));
+    MakeLabel(frame, "lblPadUrl", QStringLiteral("PAD File URL"), TwipsRect(120, 240, 1260, 300));
+    m_padUrl = MakeEdit(frame, "PadUrlVal", TwipsRect(120, 480, 6540, 300));
+    m_padUrl->setText(QStringLiteral("http://"));
+    MakeLabel(frame, "lblChooseLinks", QStringLiteral("Choose links you want to access:"),
+              TwipsRect(120, 960, 5892, 252));
+    m_list = new QListWidget(frame);
+    m_list->setObjectName(QStringLiteral("lstLinks"));
+    m_list->setGeometry(TwipsRect(120, 1200, 4212, 2076));
+    m_list->setToolTip(QStringLiteral("Select one or more links to access"));
+    // A click toggles one entry and leaves the others as they are.
+    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_list->setUniformItemSizes(true);
+    MakeFrame(frame, "fraFirstTime", QStringLiteral("First Time?"), TwipsRect(4560, 1140, 2052, 1512));
+    m_firstTime = new WrappedCheckBox(
+        QStringLiteral("Check this box if it is the first time you are submitting this software to these sites"),
+        frame);
+    m_firstTime->setObjectName(QStringLiteral("chkFirstTime"));
+    m_firstTime->setGeometry(TwipsRect(4740, 1380, 1632, 1152));
+    m_total = MakeLabel(frame, "lblTotalSites", QString(), TwipsRect(4560, 2880, 2052, 552));
+    const char* names[] = {"btnSelect0", "btnSelect1", "btnSelect2"};
+    const QString captions[] = {QStringLiteral("&Select All"), QStringLiteral("&Unselect All"),
+                                QStringLiteral("&Invert")};
+    const QRect places[] = {TwipsRect(240, 4056, 1092, 312), TwipsRect(1440, 4080, 1092, 312),
+                            TwipsRect(2640, 4080, 1092, 312)};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* button = MakeButton(this, names[i], captions[i], places[i]);
+        connect(button, &QPushButton::clicked, this, [this, i] { emit SelectButtonClicked(i); });
+    }
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SitesPage::OnSelectionChanged);
+}
+
+void SitesPage::Mark(const QItemSelection& range, bool selected) {
+    for (const QItemSelectionRange& part : range) {
+        for (int row = part.top(); row <= part.bottom(); ++row) {
+            if (row < 0 || row >= static_cast<int>(m_selected.size()) || m_selected[row] == selected)
+                continue;
+            m_selected[row] = selected;
+            m_selectedCount += selected ? 1 : -1;
+        }
+    }
+}
+
+void SitesPage::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    Mark(deselected, false);
+    Mark(selected, true);
+    if (!m_quiet)
+        emit SelectionEdited();
+}
+
+void SitesPage::Clear() {
+    m_quiet = true;
+    m_list->clear();
+    m_quiet = false;
+    m_names.clear();
+    m_selected.clear();
+    m_selectedCount = 0;
+}
+
+void SitesPage::AddEntry(const std::string& name) {
+    m_names.push_back(name);
+    m_selected.push_back(false);
+    m_list->addItem(TextFromBytes(name));
+}
+
+int SitesPage::Count() const {
+    return static_cast<int>(m_names.size());
+}
+
+bool SitesPage::IsSelected(int index) const {
+    return index >= 0 && index < static_cast<int>(m_selected.size()) && m_selected[index];
+}
+
+std::string SitesPage::EntryText(int index) const {
+    return index >= 0 && index < static_cast<int>(m_names.size()) ? m_names[index] : std::string();
+}
+
+void SitesPage::SelectAll() {
+    m_quiet = true;
+    m_list->selectAll();
+    m_quiet = false;
+}
+
+void SitesPage::UnselectAll() {
+    m_quiet = true;
+    m_list->clearSelection();
+    m_quiet = false;
+}
+
+void SitesPage::InvertSelection() {
+    if (m_list->count() == 0)
+        return;
+    QAbstractItemModel* model = m_list->model();
+    const QItemSelection all(model->index(0, 0), model->index(m_list->count() - 1, 0));
+    m_quiet = true;
+    m_list->selectionModel()->select(all, QItemSelectionModel::Toggle);
+    m_quiet = false;
+}
+
+void SitesPage::SetTotalSites(int count) {
+    // A count is written with one place for its sign: a space, or "-".
+    const QString number = (count < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(count));
+    m_total->setText(QStringLiteral("Total No. of Sites = ") + number);
+}
+
+CategoriesPage::CategoriesPage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep2", "2002");
+    MakeLabel(this, "lblCategoriesInstructions",
+              QStringLiteral("Now choose the best category from each of the following category sets.  Different "
+                             "Software Websites use different category sets.  It is very important that you choose the "
+                             "best category from each one of the following category sets.  When submitting to a site, "
+                             "this software will use the respective category that is supported by that site."),
+              TwipsRect(480, 120, 6192, 852));
+    QGroupBox* frame = MakeFrame(this, "fraCategories", QStringLiteral("Categories"), TwipsRect(480, 1260, 6012, 2892));
+    const int labelTops[] = {765, 1200, 1635, 2070};
+    const int listTops[] = {720, 1140, 1590, 2010};
+    for (int set = 1; set <= kCategorySetCount; ++set) {
+        const QByteArray labelName = "lblCategory" + QByteArray::number(set);
+        MakeLabel(frame, labelName.constData(), QStringLiteral("Category %1").arg(set),
+                  TwipsRect(555, labelTops[set - 1], 1065, 300));
+        auto* list = new QComboBox(frame);
+        list->setObjectName(QStringLiteral("Cat%1").arg(set));
+        list->setGeometry(TwipsRect(1560, listTops[set - 1], 3996, 315));
+        list->setEditable(false);
+        for (const CategoryEntry& entry : CategorySet(set))
+            list->addItem(QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
+        list->setCurrentIndex(-1);
+        // The longest texts are wider than the box: let the open list show them whole.
+        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
+        m_sets[set - 1] = list;
+    }
+}
+
+int CategoriesPage::Chosen(int setNumber) const {
+    return setNumber >= 1 && setNumber <= kCategorySetCount ? m_sets[setNumber - 1]->currentIndex() : -1;
+}
+
+bool CategoriesPage::AllChosen() const {
+    for (int set = 1; set <= kCategorySetCount; ++set) {
+        if (Chosen(set) < 0)
+            return false;
+    }
+    return true;
+}
+
+AffiliatePage::AffiliatePage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep3", "2004");
+    MakeLabel(this, "lblAffiliateInstructions",
+              QStringLiteral("Now enter your affiliate network ids.  This step is optional.  If you have any of these "
+                             "ids, please enter them here."),
+              TwipsRect(480, 120, 6192, 852));
+    QGroupBox* frame =
+        MakeFrame(this, "fraAffiliates", QStringLiteral("Affilite Ids"), TwipsRect(540, 1080, 6012, 2796));
+    const char* labels[] = {"RegNow Id",      "ShareIt Id",   "SellShareware Id",
+                            "ESellerrate Id", "BMT Micro Id", "Plimus Id"};
+    const char* labelNames[] = {"lblRegNow",     "lblShareIt",  "lblSellShareware",
+                                "lblESellerate", "lblBmtMicro", "lblPlimus"};
+    const char* boxes[] = {"RegNowVal", "ShareItVal", "SellSharewareVal", "ESellerateVal", "BmtMicroVal", "PlimusVal"};
+    for (int row = 0; row < 6; ++row) {
+        MakeLabel(frame, labelNames[row], QLatin1String(labels[row]), TwipsRect(360, 420 + row * 360, 1452, 252),
+                  Qt::AlignRight | Qt::AlignTop);
+        m_ids[row] = MakeEdit(frame, boxes[row], TwipsRect(1920, 360 + row * 360, 2412, 300));
+    }
+}
+
+QString AffiliatePage::Id(Network network) const {
+    return m_ids[network]->text();
+}
+
+SubmissionPage::SubmissionPage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep4", "2006");
+    MakeLabel(this, "lblSubmissionInstructions",
+              QStringLiteral("Now you are all set to start the submission process.  Just click on Submit button "
+                             "below.  Once the process of submission completes, click on Display Results button to see "
+                             "the submission report.  You will also be able to see the individual response from each "
+                             "of the websites."),
+              TwipsRect(300, 0, 6672, 912));
+    MakeFrame(this, "fraSubmissionStatus", QStringLiteral("Submission Status"), TwipsRect(240, 960, 6852, 3612));
+    m_status = new QTreeWidget(this);
+    m_status->setObjectName(QStringLiteral("lstReport"));
+    m_status->setGeometry(TwipsRect(360, 1320, 6612, 2532));
+    m_status->setRootIsDecorated(false);
+    m_status->setUniformRowHeights(true);
+    m_status->setAllColumnsShowFocus(true);
+    m_status->setHeaderHidden(true); // no columns until the first status list is built
+    m_outputNote = MakeLabel(this, "lblOutputFolder", QString(), QRect());
+    m_outputNote->setWordWrap(false);
+    m_outputNote->setVisible(false);
+    m_submit = MakeButton(this, "btnCollect", QStringLiteral("&Submit"), TwipsRect(600, 4080, 1455, 312));
+    m_stop = MakeButton(this, "btnStop0", QStringLiteral("&Stop"), TwipsRect(600, 4080, 1455, 312));
+    m_stop->setVisible(false);
+    m_pause = MakeButton(this, "btnStop1", QStringLiteral("&Pause"), TwipsRect(2160, 4080, 1455, 312));
+    m_pause->setEnabled(false);
+    m_display =
+        MakeButton(this, "btnDisplayResult", QStringLiteral("&Display Result"), TwipsRect(5400, 4080, 1455, 312));
+    m_display->setEnabled(false);
+}
+
+void SubmissionPage::EnsureColumns() {
+    if (!m_status->isHeaderHidden())
+        return;
+    m_status->setColumnCount(3);
+    m_status->setHeaderLabels(
+        {QStringLiteral("Website Name"), QStringLiteral("Website URL"), QStringLiteral("Status")});
+    m_status->setColumnWidth(0, Twips(2500));
+    m_status->setColumnWidth(1, Twips(2500));
+    m_status->setColumnWidth(2, Twips(1700));
+    m_status->setHeaderHidden(false);
+}
+
+void SubmissionPage::Clear() {
+    m_status->clear();
+    EnsureColumns();
+}
+
+void SubmissionPage::AddRow(const std::string& name, const std::string& url, const std::string& status) {
+    EnsureColumns();
+    auto* row = new QTreeWidgetItem({TextFromBytes(name), TextFromBytes(url), TextFromBytes(status)});
+    row->setData(2, Qt::UserRole, QByteArray::fromStdString(status));
+    m_status->addTopLevelItem(row);
+}
+
+int SubmissionPage::RowCount() const {
+    return m_status->topLevelItemCount();
+}
+
+std::string SubmissionPage::Status(int row) const {
+    const QTreeWidgetItem* item = m_status->topLevelItem(row);
+    return item != nullptr ? item->data(2, Qt::UserRole).toByteArray().toStdString() : std::string();
+}
+
+void SubmissionPage::SetStatus(int row, const std::string& status) {
+    if (QTreeWidgetItem* item = m_status->topLevelItem(row)) {
+        item->setText(2, TextFromBytes(status));
+        item->setData(2, Qt::UserRole, QByteArray::fromStdString(status));
+    }
+}
+
+void SubmissionPage::EnsureVisible(int row) {
+    if (QTreeWidgetItem* item = m_status->topLevelItem(row))
+        m_status->scrollToItem(item);
+}
+
+void SubmissionPage::SetOutputNote(const QString& folder) {
+    const QRect list = TwipsRect(360, 1320, 6612, 2532);
+    if (folder.isEmpty()) {
+        m_outputNote->setVisible(false);
+        m_status->setGeometry(list);
+        return;
+    }
+    // The list gives up one line at its foot for the note.
+    const int line = m_outputNote->fontMetrics().height() + 2;
+    m_status->setGeometry(list.adjusted(0, 0, 0, -line));
+    m_outputNote->setGeometry(list.left(), list.bottom() + 1 - line + 2, list.width(), line);
+    const QString text = QStringLiteral("The report and the answers are saved in ") + folder;
+    m_outputNote->setText(m_outputNote->fontMetrics().elidedText(text, Qt::ElideMiddle, list.width()));
+    m_outputNote->setToolTip(text);
+    m_outputNote->setVisible(true);
+}
+
+FinishedPage::FinishedPage(QWidget* parent) : QGroupBox(parent) {
+    MakePagePanel(*this, "fraStep5", "3000");
+    MakePicture(this, "picFinishedLogo", TwipsRect(480, 420, 1536, 1452));
+    m_closing = MakeLabel(this, "lblClosing", QString(), TwipsRect(2616, 540, 3972, 1152));
+    m_closing->setFont(WizardFont(WizardFontRole::Display));
+}
+
+void FinishedPage::SetWebAddress(const QString& address) {
+    m_closing->setText(
+        QStringLiteral("Thanks for using Tarvelin.  We hope that you enjoyed the software.  Please visit "
+                       "us at ") +
+        address);
+}
+
+} // namespace tarvelin

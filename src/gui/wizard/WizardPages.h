@@ -1,0 +1,149 @@
+#pragma once
+
+#include "submission/SubmissionViews.h"
+
+#include <QGroupBox>
+
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace tarvelin {
+
+// The six pages of the wizard. Each page is a framed panel (its frame caption is the page title) that owns its
+// controls; the main window steps between them and reads the answers from them.
+
+class IntroPage final : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit IntroPage(QWidget* parent);
+    void SetWebAddress(const QString& address);
+    [[nodiscard]] QCheckBox* SkipBox() const { return m_chkShowIntro; }
+
+private:
+    QLabel* m_webAddress = nullptr;
+    QCheckBox* m_chkShowIntro = nullptr;
+};
+
+// The PAD file URL, the first-time box and the site list. The site list keeps its own record of which entries
+// are selected, so that questions about the selection cost nothing whatever the size of the list.
+class SitesPage final : public QGroupBox, public SiteListView {
+    Q_OBJECT
+
+public:
+    explicit SitesPage(QWidget* parent);
+
+    void Clear() override;
+    void AddEntry(const std::string& name) override;
+    [[nodiscard]] int Count() const override;
+    [[nodiscard]] bool IsSelected(int index) const override;
+    [[nodiscard]] std::string EntryText(int index) const override;
+
+    [[nodiscard]] int SelectedCount() const { return m_selectedCount; }
+    void SelectAll();
+    void UnselectAll();
+    void InvertSelection();
+    void SetTotalSites(int count);
+
+    [[nodiscard]] QLineEdit* PadUrl() const { return m_padUrl; }
+    [[nodiscard]] QCheckBox* FirstTime() const { return m_firstTime; }
+
+signals:
+    // The author changed the selection (a click on an entry); not raised for changes made by code.
+    void SelectionEdited();
+    // One of "&Select All", "&Unselect All", "&Invert" (0, 1, 2) was pressed.
+    void SelectButtonClicked(int index);
+
+private:
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void Mark(const QItemSelection& range, bool selected);
+
+    QLineEdit* m_padUrl = nullptr;
+    QCheckBox* m_firstTime = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_total = nullptr;
+    std::vector<std::string> m_names; // the entries' bytes as the data file gave them
+    std::vector<bool> m_selected;
+    int m_selectedCount = 0;
+    bool m_quiet = false;
+};
+
+class CategoriesPage final : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit CategoriesPage(QWidget* parent);
+    // Position chosen in set 1..4, -1 when none.
+    [[nodiscard]] int Chosen(int setNumber) const;
+    [[nodiscard]] bool AllChosen() const;
+
+private:
+    std::array<QComboBox*, 4> m_sets{};
+};
+
+class AffiliatePage final : public QGroupBox {
+    Q_OBJECT
+
+public:
+    enum Network { RegNow, ShareIt, SellShareware, ESellerate, BmtMicro, Plimus };
+    explicit AffiliatePage(QWidget* parent);
+    [[nodiscard]] QString Id(Network network) const;
+
+private:
+    std::array<QLineEdit*, 6> m_ids{};
+};
+
+// The status list and the buttons that start and steer a run.
+class SubmissionPage final : public QGroupBox, public StatusListView {
+    Q_OBJECT
+
+public:
+    explicit SubmissionPage(QWidget* parent);
+
+    void Clear() override;
+    void AddRow(const std::string& name, const std::string& url, const std::string& status) override;
+    [[nodiscard]] int RowCount() const override;
+    [[nodiscard]] std::string Status(int row) const override;
+    void SetStatus(int row, const std::string& status) override;
+    void EnsureVisible(int row) override;
+
+    // Says where the report and the answers go when that is not the program's folder; hidden for "".
+    void SetOutputNote(const QString& folder);
+
+    [[nodiscard]] QPushButton* Submit() const { return m_submit; }
+    [[nodiscard]] QPushButton* StopButton() const { return m_stop; }
+    [[nodiscard]] QPushButton* PauseButton() const { return m_pause; }
+    [[nodiscard]] QPushButton* DisplayResult() const { return m_display; }
+
+private:
+    void EnsureColumns();
+
+    QTreeWidget* m_status = nullptr;
+    QLabel* m_outputNote = nullptr;
+    QPushButton* m_submit = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_display = nullptr;
+};
+
+class FinishedPage final : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit FinishedPage(QWidget* parent);
+    void SetWebAddress(const QString& address);
+
+private:
+    QLabel* m_closing = nullptr;
+};
+
+} // namespace tarvelin

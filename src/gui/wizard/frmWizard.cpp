@@ -1,0 +1,558 @@
+#include "frmWizard.h"
+
+#include "ByteText.h"
+#include "HelpWindow.h"
+#include "MessageBoxSeam.h"
+#include "StringTable.h"
+#include "Twips.h"
+#include "WizardLook.h"
+#include "WizardPages.h"
+#include "WizardSettings.h"
+
+#include "Connectivity.h"
+#include "catalogue/Scrambler.h"
+#include "catalogue/SiteDataFile.h"
+#include "report/ReportWriter.h"
+#include "submission/HTTPClass.h"
+#include "submission/SiteSubmitter.h"
+#include "submission/SubmissionRun.h"
+#include "submission/Transfer.h"
+
+#ifdef TARVELIN_HAS_VIEWER
+#include "viewer/frmBrowser.h"
+#endif
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr const char* kPending = "  ---  ";
+
+const Message kNoConnection{"",
+                            "This application requires you to be connected to the internet.\r\n"
+                            "You are not connected to internet. Please check.",
+                            MessageIcon::Information};
+
+// Page panels by step: places in twips (left, top, width, height); the page in view is at left 0.
+constexpr int kPageTwips[6][4] = {{0, 1080, 7155, 4308}, {0, 960, 7155, 4548}, {0, 960, 7155, 4548},
+                                  {0, 960, 7155, 4548},  {0, 960, 7155, 4668}, {0, 960, 6912, 4425}};
+constexpr int kOutOfView = -10000;
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// A folder counts as usable when a file can actually be created in it (permissions, read-only mounts, ...).
+bool CanWriteInto(const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral(".tarvelin-probe-XXXXXX"));
+    return probe.open();
+}
+
+QFrame* MakeLine(QWidget* parent, const char* name, const QRect& place, const QColor& colour) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setGeometry(place);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+} // namespace
+
+frmWizard::frmWizard(WizardOptions options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("frmWizard"));
+    setProperty(kTagProperty, QStringLiteral("10"));
+    setFont(WizardFont(WizardFontRole::Window));
+    setWindowIcon(QIcon(IconPicture()));
+    setFixedSize(Twips(7284), Twips(6648));
+
+    if (m_options.connectivity == nullptr)
+        m_ownConnectivity = std::make_unique<SystemConnectivity>();
+    m_connectivity = m_options.connectivity != nullptr ? m_options.connectivity : m_ownConnectivity.get();
+    if (m_options.messageBoxes == nullptr)
+        m_ownBoxes = std::make_unique<MessageBoxSeam>();
+    m_boxes = m_options.messageBoxes != nullptr ? m_options.messageBoxes : m_ownBoxes.get();
+
+    BuildHeader();
+    m_intro = new IntroPage(this);
+    m_sites = new SitesPage(this);
+    m_categories = new CategoriesPage(this);
+    m_affiliates = new AffiliatePage(this);
+    m_submission = new SubmissionPage(this);
+    m_finished = new FinishedPage(this);
+    m_pages = {m_intro, m_sites, m_categories, m_affiliates, m_submission, m_finished};
+    for (int step = 0; step < 6; ++step) {
+        const auto& t = kPageTwips[step];
+        m_pagePlaces[step] = TwipsRect(t[0], t[1], t[2], t[3]);
+        m_pages[step]->setGeometry(m_pagePlaces[step]);
+    }
+    BuildNavStrip();
+
+    connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
+    connect(m_sites, &SitesPage::SelectionEdited, this, &frmWizard::OnSiteSelectionEdited);
+    connect(m_sites, &SitesPage::SelectButtonClicked, this, &frmWizard::OnSelectButton);
+    connect(m_submission->Submit(), &QPushButton::clicked, this, &frmWizard::OnSubmit);
+    connect(m_submission->StopButton(), &QPushButton::clicked, this, &frmWizard::OnStop);
+    connect(m_submission->PauseButton(), &QPushButton::clicked, this, &frmWizard::OnPauseOrResume);
+    connect(m_submission->DisplayResult(), &QPushButton::clicked, this, &frmWizard::OnDisplayResult);
+
+    // F1 is the window's, whichever control has the focus and whatever Shift, Ctrl and Alt say.
+    qApp->installEventFilter(this);
+}
+
+frmWizard::~frmWizard() {
+    CloseOtherWindows();
+}
+
+void frmWizard::BuildHeader() {
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("picHeaderLogo"));
+    logo->setGeometry(TwipsRect(60, 60, 996, 912));
+    logo->setPixmap(LogoPicture());
+    logo->setScaledContents(true);
+
+    auto* title = new QLabel(QStringLiteral("Tarvelin"), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setGeometry(TwipsRect(1200, 240, 5832, 372));
+    title->setFont(WizardFont(WizardFontRole::Title));
+    title->setAutoFillBackground(true);
+    QPalette colours = title->palette();
+    colours.setColor(QPalette::Window, QColor(255, 224, 192));
+    colours.setColor(QPalette::WindowText, QColor(255, 128, 128));
+    title->setPalette(colours);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setIndent(4);
+
+    auto* versionCaption = new QLabel(QStringLiteral("Version"), this);
+    versionCaption->setObjectName(QStringLiteral("lblVersionCaption"));
+    versionCaption->setGeometry(TwipsRect(4740, 600, 1332, 312));
+    versionCaption->setFont(WizardFont(WizardFontRole::Script));
+    versionCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_lblVersion = new QLabel(QStringLiteral("1.2"), this);
+    m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    m_lblVersion->setGeometry(TwipsRect(6180, 480, 732, 432));
+    m_lblVersion->setFont(WizardFont(WizardFontRole::ScriptLarge));
+    m_lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void frmWizard::BuildNavStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("picNav"));
+    strip->setGeometry(TwipsRect(0, 5592, 7284, 1056));
+    MakeLine(strip, "linNavGrey", QRect(Twips(108), 0, Twips(7012 - 108), 1), QColor(128, 128, 128));
+    MakeLine(strip, "linNavWhite", QRect(Twips(108), Twips(24), Twips(7012 - 108), 1), Qt::white);
+    const int lefts[] = {0, 120, 3360, 4560, 5910};
+    const char* captions[] = {"", "Cancel", "< &Back", "&Next >", "&Finish"};
+    const char* tags[] = {"", "101", "102", "103", "104"};
+    for (int index = 1; index <= 4; ++index) {
+        auto* button = new QPushButton(QString::fromLatin1(captions[index]), strip);
+        button->setObjectName(QStringLiteral("cmdNav%1").arg(index));
+        button->setProperty(kTagProperty, QLatin1String(tags[index]));
+        button->setGeometry(TwipsRect(lefts[index], 360, 1092, 312));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, index] { RunNavAction(index); });
+        m_cmdNav[index] = button;
+    }
+}
+
+bool frmWizard::DecideOutputFolder() {
+    m_outputDiverted = false;
+    if (!m_options.outputFolder.isEmpty()) {
+        m_outputFolder = WithSlash(QDir(m_options.outputFolder).absolutePath());
+        m_outputDiverted = m_outputFolder != m_appPath;
+        return true;
+    }
+    if (CanWriteInto(m_appPath)) {
+        m_outputFolder = m_appPath;
+        return true;
+    }
+    // An installed program usually may not write beside itself: the author's own data folder takes the files.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (own.isEmpty())
+        return false;
+    m_outputFolder = WithSlash(own);
+    m_outputDiverted = true;
+    return true;
+}
+
+bool frmWizard::Startup() {
+    const QString webAddress = ReadWebAddress();
+    m_intro->SetWebAddress(webAddress);
+    m_finished->SetWebAddress(webAddress);
+
+    m_finishAllowed = false;
+    m_lblVersion->setText(QStringLiteral("1.2"));
+
+    if (!m_connectivity->IsConnected())
+        ShowMessage(kNoConnection);
+
+    m_appPath = WithSlash(QCoreApplication::applicationDirPath());
+
+    m_http = std::make_unique<HTTPClass>();
+    m_transfer = std::make_unique<Transfer>();
+    m_submitter = std::make_unique<SiteSubmitter>(*m_http, *m_transfer);
+
+    m_dataFilePath = m_options.cataloguePath.isEmpty() ? m_appPath + QStringLiteral("projenc.ini")
+                                                       : QFileInfo(m_options.cataloguePath).absoluteFilePath();
+    const bool haveFolder = DecideOutputFolder();
+    m_dataFile = std::make_unique<SiteDataFile>(PathBytes(m_dataFilePath), *this, DataFileKey);
+    m_report = std::make_unique<ReportWriter>(PathBytes(ReportFile()));
+
+    m_sitesPending = true;
+    for (int step = 0; step < 6; ++step)
+        PlacePage(step, false);
+
+    ApplyStringTableCaptions(*this);
+
+    // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
+    if (!m_dataFile->OpenDataFile(true))
+        return false;
+    m_dataFile->CloseDataFile();
+    m_dataFileVersion = m_dataFile->ReadDataFileVersion();
+
+    m_run = std::make_unique<SubmissionRun>(RunEnvironment{*m_dataFile, *m_sites, *m_submission, *this, *this,
+                                                           *m_connectivity, m_events, *this, *m_submitter, *m_report,
+                                                           PathBytes(m_outputFolder), m_dataFileVersion});
+
+    if (ReadIntroductionScreen() == QLatin1String(kShowIntroValue)) {
+        m_intro->SkipBox()->setChecked(true);
+        GoToStep(1);
+    } else {
+        GoToStep(0);
+    }
+
+    if (!haveFolder || !QDir().mkpath(m_outputFolder) || !CanWriteInto(m_outputFolder)) {
+        ShowMessage({"Program end", " Error accessing file system, please restart application !", MessageIcon::Error});
+        return false;
+    }
+    m_submission->SetOutputNote(m_outputDiverted ? QDir::toNativeSeparators(m_outputFolder) : QString());
+
+    m_dataFile->CheckDataFileVersion(m_dataFileVersion);
+    m_run->ResetSubmissionPage();
+    m_started = true;
+    return true;
+}
+
+void frmWizard::PlacePage(int step, bool inView) {
+    QWidget* page = m_pages[step];
+    const QRect place = m_pagePlaces[step];
+    page->move(inView ? place.left() : kOutOfView, place.top());
+    // Out of view is also hidden, so that Tab never wanders onto a page that cannot be seen.
+    page->setVisible(inView);
+}
+
+void frmWizard::GoToStep(int step) {
+    if (step < 0 || step > 5)
+        return;
+    if (step == 4)
+        m_finishAllowed = false;
+    if (step == 5)
+        m_finishAllowed = true;
+    m_pages[m_currentStep]->setEnabled(false);
+    PlacePage(step, true);
+    if (step != m_currentStep)
+        PlacePage(m_currentStep, false);
+    m_pages[step]->setEnabled(true);
+    UpdateCaption(step);
+    UpdateNavButtons(step);
+
+    if (step != 1 || !m_sitesPending || !m_run)
+        return;
+    if (!m_connectivity->IsConnected())
+        ShowMessage(kNoConnection);
+    if (!m_dataFile->CheckDataFileVersion(m_dataFileVersion))
+        return;
+    WaitMessageGuard wait(m_wait, QStringLiteral("Loading Site Information.  Please wait..."));
+    m_sites->SetTotalSites(m_run->LoadSiteList());
+    UpdateNavButtons(step);
+}
+
+void frmWizard::UpdateCaption(int step) {
+    const auto id = ReadNumericId(m_pages[step]->property(kTagProperty).toString());
+    if (!id)
+        return;
+    if (const auto title = StringTableEntry(*id))
+        setWindowTitle(QLatin1String(kProgramTitle) + QStringLiteral(" - ") + *title);
+}
+
+void frmWizard::UpdateNavButtons(int step) {
+    m_currentStep = step;
+    m_cmdNav[2]->setEnabled(step != 0);
+    bool next = true;
+    if (step == 1) {
+        next = m_sites->Count() > 0 && m_sites->SelectedCount() > 0;
+    } else if (step == 4) {
+        next = m_submission->RowCount() == 0 || m_submission->Status(0) != kPending;
+    } else if (step == 5) {
+        next = false;
+    }
+    m_cmdNav[3]->setEnabled(next);
+    m_cmdNav[4]->setEnabled(m_finishAllowed);
+}
+
+bool frmWizard::RunPaused() const {
+    // A run that stopped for a pause keeps its report open to go on writing it on Resume.
+    return m_run && m_report && m_report->IsOpen() && !m_run->Flags().RunActive;
+}
+
+void frmWizard::RunNavAction(int index) {
+    switch (index) {
+    case 0: {
+        if (m_help.isNull()) {
+            m_help = new HelpWindow(this);
+            m_help->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_help->ShowTopic(1000 + 10 * (m_currentStep + 1));
+        m_help->show();
+        m_help->raise();
+        return;
+    }
+    case 1:
+        if (m_boxes->AskYesNo(isVisible() ? this : nullptr, QLatin1String(kProgramTitle),
+                              QStringLiteral("Are you sure you want to end the session?")))
+            EndProgram();
+        return;
+    case 2:
+        if (m_currentStep > 0)
+            GoToStep(m_currentStep - 1);
+        return;
+    case 3:
+        if (m_currentStep == 1 && m_run && (m_sitesPending || !RunPaused())) {
+            // The status list must always match the selection the run walks: take the selection over on every
+            // Next from this page, except while a paused run waits to go on with the list it has.
+            m_sitesPending = false;
+            WaitMessageGuard wait(m_wait, QStringLiteral("Processing. Please wait..."));
+            if (m_sites->SelectedCount() == 0)
+                return;
+            m_run->BuildSelectedSiteTable();
+            m_run->BuildStatusList();
+        } else if (m_currentStep == 2 && !m_categories->AllChosen()) {
+            ShowMessage({"", "Please select all the categories.", MessageIcon::None});
+            return;
+        }
+        if (m_currentStep < 5)
+            GoToStep(m_currentStep + 1);
+        return;
+    case 4:
+        EndProgram();
+        return;
+    default:
+        return;
+    }
+}
+
+void frmWizard::ShowWaitMessage(const QString& message) {
+    m_wait.ShowWaitMessage(message);
+}
+
+void frmWizard::HideWaitMessage() {
+    m_wait.HideWaitMessage();
+}
+
+void frmWizard::EndProgram() {
+    close();
+}
+
+void frmWizard::CloseOtherWindows() {
+    if (m_wait.Window() != nullptr)
+        m_wait.HideWaitMessage();
+    if (!m_help.isNull())
+        m_help->close();
+#ifdef TARVELIN_HAS_VIEWER
+    if (!m_viewer.isNull())
+        m_viewer->close();
+#endif
+}
+
+void frmWizard::closeEvent(QCloseEvent* event) {
+    if (m_runDepth > 0) {
+        // A site is being fetched on the worker: stop after it, out of sight, and end when the run has returned.
+        m_endRequested = true;
+        if (m_run)
+            m_run->Stop();
+        CloseOtherWindows();
+        hide();
+        event->ignore();
+        return;
+    }
+    // A paused run's report gets its closing lines rather than being cut off.
+    if (m_report)
+        m_report->FinishReport();
+    CloseOtherWindows();
+    event->accept();
+}
+
+void frmWizard::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_started && !m_firstPaintReported) {
+        m_firstPaintReported = true;
+        QMetaObject::invokeMethod(this, &frmWizard::FirstPageShown, Qt::QueuedConnection);
+    }
+}
+
+bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this) {
+            RunNavAction(0);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmWizard::ShowMessage(const Message& message) {
+    m_boxes->Inform(isVisible() ? this : nullptr, message);
+}
+
+std::string frmWizard::PadUrl() const {
+    return BytesFromText(m_sites->PadUrl()->text());
+}
+bool frmWizard::FirstTime() const {
+    return m_sites->FirstTime()->isChecked();
+}
+int frmWizard::ChosenCategory(int setNumber) const {
+    return m_categories->Chosen(setNumber);
+}
+std::string frmWizard::RegNowId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::RegNow));
+}
+std::string frmWizard::ShareItId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::ShareIt));
+}
+std::string frmWizard::SellSharewareId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::SellShareware));
+}
+std::string frmWizard::ESellerateId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::ESellerate));
+}
+std::string frmWizard::BmtMicroId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::BmtMicro));
+}
+std::string frmWizard::PlimusId() const {
+    return BytesFromText(m_affiliates->Id(AffiliatePage::Plimus));
+}
+
+void frmWizard::SetPauseCaption(const std::string& caption) {
+    m_submission->PauseButton()->setText(TextFromBytes(caption));
+}
+std::string frmWizard::PauseCaption() const {
+    return BytesFromText(m_submission->PauseButton()->text());
+}
+void frmWizard::SetPauseEnabled(bool enabled) {
+    m_submission->PauseButton()->setEnabled(enabled);
+}
+void frmWizard::SetStopVisible(bool visible) {
+    m_submission->StopButton()->setVisible(visible);
+    if (visible)
+        m_submission->StopButton()->raise(); // in front of "&Submit", which shares its place
+}
+void frmWizard::SetDisplayResultEnabled(bool enabled) {
+    m_submission->DisplayResult()->setEnabled(enabled);
+}
+void frmWizard::SetSubmitVisible(bool visible) {
+    m_submission->Submit()->setVisible(visible);
+}
+void frmWizard::SetNavEnabled(NavButton button, bool enabled) {
+    const int index = static_cast<int>(button);
+    if (index >= 1 && index <= 3)
+        m_cmdNav[index]->setEnabled(enabled);
+}
+
+void frmWizard::OnSkipBoxClicked(bool checked) {
+    WriteIntroductionScreen(checked ? QLatin1String(kShowIntroValue) : QString());
+}
+
+void frmWizard::OnSiteSelectionEdited() {
+    m_cmdNav[3]->setEnabled(m_sites->SelectedCount() > 0);
+    if (m_run)
+        m_run->ResetSubmissionPage();
+}
+
+void frmWizard::OnSelectButton(int index) {
+    if (m_run)
+        m_run->ResetSubmissionPage();
+    if (index == 0)
+        m_sites->SelectAll();
+    else if (index == 1)
+        m_sites->UnselectAll();
+    else
+        m_sites->InvertSelection();
+    OnSiteSelectionEdited();
+}
+
+void frmWizard::OnSubmit() {
+    if (!m_run)
+        return;
+    ++m_runDepth;
+    m_run->RunSubmission();
+    --m_runDepth;
+    AfterRunReturns();
+}
+
+void frmWizard::OnStop() {
+    if (m_run)
+        m_run->Stop();
+}
+
+void frmWizard::OnPauseOrResume() {
+    if (!m_run)
+        return;
+    ++m_runDepth;
+    m_run->PauseOrResume();
+    --m_runDepth;
+    AfterRunReturns();
+}
+
+void frmWizard::AfterRunReturns() {
+    if (m_endRequested && m_runDepth == 0)
+        close();
+}
+
+void frmWizard::OnDisplayResult() {
+    const QString report = ReportFile();
+    if (m_options.openReport) {
+        m_options.openReport(report);
+        return;
+    }
+#ifdef TARVELIN_HAS_VIEWER
+    if (m_viewer.isNull()) {
+        m_viewer = new frmBrowser();
+        m_viewer->SetStartingAddress(report);
+        m_viewer->show();
+    } else {
+        m_viewer->show();
+        m_viewer->raise();
+        m_viewer->activateWindow();
+    }
+#else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(report));
+#endif
+}
+
+} // namespace tarvelin

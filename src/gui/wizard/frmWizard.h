@@ -1,0 +1,182 @@
+#pragma once
+
+#include "MessageSink.h"
+#include "ResponsiveEventPump.h"
+#include "WaitForm.h"
+#include "submission/SubmissionProfile.h"
+#include "submission/SubmissionViews.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace tarvelin {
+
+class AffiliatePage;
+class CategoriesPage;
+class Connectivity;
+class FinishedPage;
+class HelpWindow;
+class HTTPClass;
+class IntroPage;
+class MessageBoxSeam;
+class ReportWriter;
+class SiteDataFile;
+class SiteSubmitter;
+class SitesPage;
+class SubmissionPage;
+class SubmissionRun;
+class Transfer;
+#ifdef TARVELIN_HAS_VIEWER
+class frmBrowser;
+#endif
+
+// What the program's command line (and tests) may set; everything left empty takes the program's own default.
+struct WizardOptions {
+    QString cataloguePath; // "" = the program's folder + "projenc.ini"
+    QString outputFolder;  // "" = the program's folder, or the per-user data folder where that cannot be written
+    Connectivity* connectivity = nullptr;           // null = the system's check
+    MessageBoxSeam* messageBoxes = nullptr;         // null = modal message boxes
+    std::function<void(const QString&)> openReport; // null = the report viewer
+};
+
+// The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the
+// state the parts share. It is the submission engine's front end: it shows the engine's messages, lends it the
+// author's answers straight from the controls, and lets it drive the site list, the status list and the buttons.
+class frmWizard final : public QWidget, public MessageSink, public SubmissionProfile, public SubmissionPageView {
+    Q_OBJECT
+
+public:
+    explicit frmWizard(WizardOptions options = {}, QWidget* parent = nullptr);
+    ~frmWizard() override;
+
+    // The start-up sequence, run once before the window is first shown. False when the program cannot go on
+    // (no site data file, no folder to write into); the message has been shown and the window must not be shown.
+    bool Startup();
+
+    // The step machine.
+    void GoToStep(int step);
+    void UpdateNavButtons(int step);
+    void UpdateCaption(int step);
+    // 0 Help, 1 Cancel, 2 Back, 3 Next, 4 Finish.
+    void RunNavAction(int index);
+
+    void ShowWaitMessage(const QString& message);
+    void HideWaitMessage();
+    [[nodiscard]] WaitForm* WaitWindow() const { return m_wait.Window(); }
+    [[nodiscard]] HelpWindow* Help() const { return m_help.data(); }
+
+    [[nodiscard]] int CurrentStep() const { return m_currentStep; }
+    [[nodiscard]] bool FinishAllowed() const { return m_finishAllowed; }
+    [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
+    [[nodiscard]] QString AppPath() const { return m_appPath; }
+    [[nodiscard]] QString OutputFolder() const { return m_outputFolder; }
+    [[nodiscard]] QString ReportFile() const { return m_outputFolder + QStringLiteral("Report.html"); }
+    [[nodiscard]] QString DataFilePath() const { return m_dataFilePath; }
+    [[nodiscard]] SubmissionRun* Run() const { return m_run.get(); }
+
+    // MessageSink
+    void ShowMessage(const Message& message) override;
+
+    // SubmissionProfile: read from the controls every time.
+    [[nodiscard]] std::string PadUrl() const override;
+    [[nodiscard]] bool FirstTime() const override;
+    [[nodiscard]] int ChosenCategory(int setNumber) const override;
+    [[nodiscard]] std::string RegNowId() const override;
+    [[nodiscard]] std::string ShareItId() const override;
+    [[nodiscard]] std::string SellSharewareId() const override;
+    [[nodiscard]] std::string ESellerateId() const override;
+    [[nodiscard]] std::string BmtMicroId() const override;
+    [[nodiscard]] std::string PlimusId() const override;
+
+    // SubmissionPageView
+    void SetPauseCaption(const std::string& caption) override;
+    [[nodiscard]] std::string PauseCaption() const override;
+    void SetPauseEnabled(bool enabled) override;
+    void SetStopVisible(bool visible) override;
+    void SetDisplayResultEnabled(bool enabled) override;
+    void SetSubmitVisible(bool visible) override;
+    void SetNavEnabled(NavButton button, bool enabled) override;
+
+signals:
+    // The first page has been painted (used to measure start-up).
+    void FirstPageShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildHeader();
+    void BuildNavStrip();
+    void PlacePage(int step, bool inView);
+    void EndProgram();
+    void CloseOtherWindows();
+    [[nodiscard]] bool RunPaused() const;
+    [[nodiscard]] bool DecideOutputFolder();
+
+    void OnSiteSelectionEdited();
+    void OnSelectButton(int index);
+    void OnSkipBoxClicked(bool checked);
+    void OnSubmit();
+    void OnStop();
+    void OnPauseOrResume();
+    void OnDisplayResult();
+    void AfterRunReturns();
+
+    WizardOptions m_options;
+    std::unique_ptr<Connectivity> m_ownConnectivity;
+    std::unique_ptr<MessageBoxSeam> m_ownBoxes;
+    Connectivity* m_connectivity = nullptr;
+    MessageBoxSeam* m_boxes = nullptr;
+
+    // Header band and pages.
+    QLabel* m_lblVersion = nullptr;
+    IntroPage* m_intro = nullptr;
+    SitesPage* m_sites = nullptr;
+    CategoriesPage* m_categories = nullptr;
+    AffiliatePage* m_affiliates = nullptr;
+    SubmissionPage* m_submission = nullptr;
+    FinishedPage* m_finished = nullptr;
+    std::array<QWidget*, 6> m_pages{};
+    std::array<QRect, 6> m_pagePlaces{};
+    std::array<QPushButton*, 5> m_cmdNav{}; // 1..4; 0 is Help, which has no button
+
+    // Shared state.
+    QString m_appPath;
+    QString m_dataFilePath;
+    QString m_outputFolder;
+    bool m_outputDiverted = false;
+    std::string m_dataFileVersion;
+    int m_currentStep = 0;
+    bool m_finishAllowed = false;
+    bool m_sitesPending = true;
+    bool m_started = false;
+    bool m_firstPaintReported = false;
+    bool m_endRequested = false;
+    int m_runDepth = 0;
+
+    ResponsiveEventPump m_events;
+    WaitMessage m_wait;
+    std::unique_ptr<HTTPClass> m_http;
+    std::unique_ptr<Transfer> m_transfer;
+    std::unique_ptr<SiteSubmitter> m_submitter;
+    std::unique_ptr<SiteDataFile> m_dataFile;
+    std::unique_ptr<ReportWriter> m_report;
+    std::unique_ptr<SubmissionRun> m_run;
+
+    QPointer<HelpWindow> m_help;
+#ifdef TARVELIN_HAS_VIEWER
+    QPointer<frmBrowser> m_viewer;
+#endif
+};
+
+} // namespace tarvelin
