@@ -1,5 +1,7 @@
 #include "HelpWindow.h"
 
+#include "WizardLook.h"
+
 #include <QFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 bool HelpWindow::ShowTopic(int contextNumber) {
     m_topic = contextNumber;
+    EnsureWizardResources();
     QFile topic(QStringLiteral(":/tarvelin/help/%1.html").arg(contextNumber));
     if (!topic.open(QIODevice::ReadOnly)) {
         m_text->setPlainText(QStringLiteral("There is no help topic %1.").arg(contextNumber));

@@ -1,5 +1,7 @@
 #include "StringTable.h"
 
+#include "WizardLook.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
@@ -41,6 +43,7 @@ QString Unescape(QStringView text) {
 
 QHash<int, QString> LoadTable() {
     QHash<int, QString> table;
+    EnsureWizardResources();
     QFile file(QStringLiteral(":/tarvelin/stringtable.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return table;

@@ -2,7 +2,16 @@
 
 #include <QStringList>
 
+static void InitWizardResources() {
+    Q_INIT_RESOURCE(wizard);
+}
+
 namespace tarvelin {
+
+void EnsureWizardResources() {
+    static const bool done = (InitWizardResources(), true);
+    (void)done;
+}
 
 QFont WizardFont(WizardFontRole role) {
     QFont font;

@@ -11,6 +11,10 @@ namespace tarvelin {
 enum class WizardFontRole { Window, Panel, Title, Display, Script, ScriptLarge };
 [[nodiscard]] QFont WizardFont(WizardFontRole role);
 
+// Registers the wizard's bundled resources (string table, pictures, help topics). The library is static, so the
+// linker would otherwise drop them; every reader of a resource calls this first. Cheap after the first call.
+void EnsureWizardResources();
+
 // The logo of the header and of the first and last page (135 by 142 pixels), and the window icon.
 [[nodiscard]] QPixmap LogoPicture();
 [[nodiscard]] QPixmap IconPicture();

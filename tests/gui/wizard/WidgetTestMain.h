@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace tarvelin::test {
+
+// main() of a widget test: a private home folder (so per-user settings of parallel tests never meet), Qt's test
+// locations, a QApplication, then every test.
+inline int RunWidgetTests(int argc, char** argv) {
+    std::string home = "/tmp/tarvelin-widget-home-XXXXXX";
+    if (::mkdtemp(home.data()) != nullptr)
+        ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::system(("rm -rf '" + home + "'").c_str());
+    return result;
+}
+
+} // namespace tarvelin::test
