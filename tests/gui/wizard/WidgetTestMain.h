@@ -21,6 +21,8 @@ inline int RunWidgetTests(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // Tests close windows; the application must not quit under the tests that follow.
+    QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::system(("rm -rf '" + home + "'").c_str());

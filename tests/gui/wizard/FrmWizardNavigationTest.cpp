@@ -1,0 +1,269 @@
+#include "WidgetTestMain.h"
+#include "WizardFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+
+namespace tarvelin::test {
+namespace {
+
+class NavigationTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        WriteCatalogue(CatalogueLines(5, "http://127.0.0.1:9"));
+        ASSERT_TRUE(Start());
+    }
+
+    QListWidget* List() { return Find<QListWidget>("lstLinks"); }
+    QTreeWidget* StatusList() { return Find<QTreeWidget>("lstReport"); }
+
+    // A click on entry `row` of the site list, as the author makes it.
+    void ClickSite(int row) {
+        QListWidget* list = List();
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+
+    std::vector<int> SelectedRows() {
+        std::vector<int> rows;
+        for (int row = 0; row < List()->count(); ++row) {
+            if (List()->item(row)->isSelected())
+                rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::vector<std::string> StatusNames() {
+        std::vector<std::string> names;
+        for (int row = 0; row < StatusList()->topLevelItemCount(); ++row)
+            names.push_back(StatusList()->topLevelItem(row)->text(0).toStdString());
+        return names;
+    }
+
+    void ChooseCategories(int count) {
+        for (int set = 1; set <= count; ++set)
+            Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->setCurrentIndex(set);
+    }
+
+    void NavState(bool back, bool next, bool finish) {
+        EXPECT_EQ(Button("cmdNav2")->isEnabled(), back);
+        EXPECT_EQ(Button("cmdNav3")->isEnabled(), next);
+        EXPECT_EQ(Button("cmdNav4")->isEnabled(), finish);
+    }
+};
+
+TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
+    Click("cmdNav3");
+    ASSERT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 1"));
+    EXPECT_EQ(List()->count(), 5);
+    EXPECT_EQ(Find<QLabel>("lblTotalSites")->text(), QStringLiteral("Total No. of Sites =  5"));
+    EXPECT_FALSE(WaitWindowOnScreen());
+    NavState(true, false, false); // no site selected yet
+
+    ClickSite(1);
+    ClickSite(3);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
+    NavState(true, true, false);
+    Click("cmdNav3");
+    ASSERT_EQ(wizard->CurrentStep(), 2);
+    EXPECT_FALSE(WaitWindowOnScreen());
+    EXPECT_EQ(StatusNames(), (std::vector<std::string>{"Site 2", "Site 4"}));
+    EXPECT_EQ(StatusList()->topLevelItem(0)->text(2).toStdString(), kPending);
+    EXPECT_EQ(StatusList()->headerItem()->text(1), QStringLiteral("Website URL"));
+
+    // Three of four category sets chosen: the page stays.
+    ChooseCategories(3);
+    Click("cmdNav3");
+    EXPECT_EQ(wizard->CurrentStep(), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Please select all the categories.");
+    EXPECT_EQ(boxes.shown[0].title, "");
+    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
+    ChooseCategories(4);
+    Click("cmdNav3");
+    ASSERT_EQ(wizard->CurrentStep(), 3);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 3"));
+    NavState(true, true, false);
+
+    Click("cmdNav3");
+    ASSERT_EQ(wizard->CurrentStep(), 4);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 4"));
+    NavState(true, false, false); // the first status row is still pending
+    EXPECT_TRUE(Button("btnCollect")->isVisible());
+
+    // Back keeps every answer.
+    Click("cmdNav2");
+    Click("cmdNav2");
+    Click("cmdNav2");
+    ASSERT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Find<QComboBox>("Cat4")->currentIndex(), 4);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(NavigationTest, EachPageEnablesItsOwnButtons) {
+    wizard->GoToStep(1);
+    ClickSite(0);
+    const struct {
+        int step;
+        bool back, next, finish;
+    } cases[] = {
+        {0, false, true, false}, {1, true, true, false}, {2, true, true, false}, {3, true, true, false},
+        {5, true, false, true},  {4, true, true, false}, // an empty status list lets the page be left
+        {3, true, true, false},                          // Finish stays off after going back from page 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wizard->GoToStep(c.step);
+        EXPECT_EQ(wizard->CurrentStep(), c.step);
+        NavState(c.back, c.next, c.finish);
+        for (int step = 0; step < 6; ++step)
+            EXPECT_EQ(Find(("fraStep" + std::to_string(step)).c_str())->isVisible(), step == c.step) << step;
+    }
+}
+
+TEST_F(NavigationTest, FinishIsOnlyForTheLastPage) {
+    wizard->GoToStep(5);
+    EXPECT_TRUE(wizard->FinishAllowed());
+    Click("cmdNav2");
+    EXPECT_EQ(wizard->CurrentStep(), 4);
+    EXPECT_FALSE(Button("cmdNav4")->isEnabled());
+    wizard->GoToStep(5);
+    Click("cmdNav4");
+    EXPECT_FALSE(wizard->isVisible());
+}
+
+TEST_F(NavigationTest, CancelAsksAndEndsOnlyOnYes) {
+    wizard->GoToStep(1);
+    ClickSite(2);
+    boxes.answers = {false};
+    Click("cmdNav1");
+    ASSERT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(boxes.questions[0].title, "Tarvelin");
+    EXPECT_EQ(boxes.questions[0].text, "Are you sure you want to end the session?");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2}));
+    boxes.answers = {true};
+    Click("cmdNav1");
+    EXPECT_FALSE(wizard->isVisible());
+}
+
+TEST_F(NavigationTest, SelectionButtonsAndClicksKeepNextInStepWithTheSelection) {
+    wizard->GoToStep(1);
+    ClickSite(1);
+    ClickSite(3);
+    Click("btnSelect2"); // Invert
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(Button("cmdNav3")->isEnabled());
+    Click("btnSelect1"); // Unselect All
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_FALSE(Button("cmdNav3")->isEnabled());
+    Click("btnSelect2"); // Invert of nothing is everything
+    EXPECT_EQ(SelectedRows().size(), 5u);
+    Click("btnSelect1");
+    Click("btnSelect0"); // Select All
+    EXPECT_EQ(SelectedRows().size(), 5u);
+    EXPECT_TRUE(Button("cmdNav3")->isEnabled());
+    // A click toggles its own entry only.
+    ClickSite(2);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 1, 3, 4}));
+    ClickSite(2);
+    EXPECT_EQ(SelectedRows().size(), 5u);
+    Click("btnSelect1");
+    ClickSite(4);
+    EXPECT_TRUE(Button("cmdNav3")->isEnabled());
+    ClickSite(4);
+    EXPECT_FALSE(Button("cmdNav3")->isEnabled());
+}
+
+TEST_F(NavigationTest, NextWithoutASelectionStaysAndHidesTheWaitWindow) {
+    wizard->GoToStep(1);
+    wizard->RunNavAction(3);
+    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_FALSE(WaitWindowOnScreen());
+    EXPECT_EQ(StatusList()->topLevelItemCount(), 0);
+}
+
+TEST_F(NavigationTest, TheListIsReloadedUntilTheSitesPageIsFirstLeft) {
+    Click("cmdNav3");
+    ClickSite(0);
+    Click("cmdNav2");
+    Click("cmdNav3");
+    // Entered again while still pending: loaded afresh, the selection is gone.
+    EXPECT_EQ(List()->count(), 5);
+    EXPECT_TRUE(SelectedRows().empty());
+    ClickSite(4);
+    Click("cmdNav3");
+    EXPECT_FALSE(wizard->SitesPending());
+    Click("cmdNav2");
+    Click("cmdNav2");
+    Click("cmdNav3");
+    // Left once with Next: nothing is loaded any more and the selection stays.
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{4}));
+}
+
+TEST_F(NavigationTest, TheStatusListFollowsAChangedSelectionOnTheNextNext) {
+    wizard->GoToStep(1);
+    ClickSite(0);
+    ClickSite(1);
+    Click("cmdNav3");
+    EXPECT_EQ(StatusNames(), (std::vector<std::string>{"Site 1", "Site 2"}));
+    Click("cmdNav2");
+    ClickSite(0);
+    ClickSite(4);
+    Click("cmdNav3");
+    EXPECT_EQ(StatusNames(), (std::vector<std::string>{"Site 2", "Site 5"}));
+    EXPECT_FALSE(WaitWindowOnScreen());
+}
+
+TEST_F(NavigationTest, TheAnswersAreReadFromTheControlsAsTheyStand) {
+    Find<QLineEdit>("PadUrlVal")->setText(QStringLiteral(" http://h/\u00e4.xml "));
+    Find<QLineEdit>("RegNowVal")->setText(QStringLiteral("  rn 1 "));
+    Find<QLineEdit>("PlimusVal")->setText(QStringLiteral("p"));
+    Find<QComboBox>("Cat2")->setCurrentIndex(39);
+    EXPECT_EQ(wizard->PadUrl(), " http://h/\xC3\xA4.xml ");
+    EXPECT_EQ(wizard->RegNowId(), "  rn 1 ");
+    EXPECT_EQ(wizard->PlimusId(), "p");
+    EXPECT_EQ(wizard->ShareItId(), "");
+    EXPECT_EQ(wizard->ChosenCategory(2), 39);
+    EXPECT_EQ(wizard->ChosenCategory(1), -1);
+    EXPECT_EQ(wizard->ChosenCategory(5), -1);
+    EXPECT_FALSE(wizard->FirstTime());
+    Find<QAbstractButton>("chkFirstTime")->click();
+    EXPECT_TRUE(wizard->FirstTime());
+    Find<QLineEdit>("PadUrlVal")->setText(QStringLiteral("changed"));
+    EXPECT_EQ(wizard->PadUrl(), "changed");
+}
+
+TEST(NavigationTotalTest, TheTotalLabelLeavesAPlaceForTheSign) {
+    WriteIntroductionScreen(QStringLiteral("ShowIntro"));
+    for (const int count : {1, 7, 12}) {
+        SCOPED_TRACE(count);
+        TempDir folder;
+        WriteScrambledFile(folder.Path() / "projenc.ini", CatalogueLines(count, "http://127.0.0.1:9"), DataFileKey);
+        RecordingBoxes boxes;
+        FakeConnectivity connectivity;
+        WizardOptions options;
+        options.cataloguePath = QString::fromStdString((folder.Path() / "projenc.ini").string());
+        options.outputFolder = QString::fromStdString(folder.Folder());
+        options.messageBoxes = &boxes;
+        options.connectivity = &connectivity;
+        frmWizard wizard(options);
+        ASSERT_TRUE(wizard.Startup());
+        EXPECT_EQ(wizard.findChild<QLabel*>(QStringLiteral("lblTotalSites"))->text(),
+                  QStringLiteral("Total No. of Sites =  %1").arg(count));
+    }
+    WriteIntroductionScreen(QString());
+}
+
+} // namespace
+} // namespace tarvelin::test
+
+int main(int argc, char** argv) {
+    return tarvelin::test::RunWidgetTests(argc, argv);
+}

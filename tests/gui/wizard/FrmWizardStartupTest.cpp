@@ -1,0 +1,227 @@
+#include "WidgetTestMain.h"
+#include "WizardFixture.h"
+
+#include "wizard/HelpWindow.h"
+#include "wizard/StringTable.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tarvelin::test {
+namespace {
+
+class StartupTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        WriteCatalogue(CatalogueLines(3, "http://127.0.0.1:9"));
+    }
+    int ListCount() { return Find<QListWidget>("lstLinks")->count(); }
+};
+
+TEST_F(StartupTest, OpensOnTheIntroductionWithTheStringTableCaptions) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Introduction"));
+    EXPECT_EQ(wizard->CurrentStep(), 0);
+    const struct {
+        const char* name;
+        const char* caption;
+    } buttons[] = {{"cmdNav1", "Cancel"}, {"cmdNav2", "< &Back"}, {"cmdNav3", "&Next >"}, {"cmdNav4", "&Finish"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(Button(b.name)->text().toStdString(), b.caption);
+    }
+    const char* titles[] = {"Introduction", "Step 1", "Step 2", "Step 3", "Step 4", "Finished!"};
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        const QByteArray name = "fraStep" + QByteArray::number(step);
+        EXPECT_EQ(Find<QGroupBox>(name.constData())->title().toStdString(), titles[step]);
+        EXPECT_EQ(Find(name.constData())->isVisible(), step == 0);
+    }
+    EXPECT_EQ(Find<QCheckBox>("chkShowIntro")->text(), QStringLiteral("&Skip this screen in the future."));
+    EXPECT_FALSE(Find<QCheckBox>("chkShowIntro")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>("chkShowIntro")->isChecked());
+    EXPECT_EQ(Find<QLabel>("lblVersion")->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(Find<QLabel>("lblWebAddress")->text(), QString::fromLatin1(kDefaultWebAddress));
+    EXPECT_FALSE(Button("cmdNav2")->isEnabled());
+    EXPECT_TRUE(Button("cmdNav3")->isEnabled());
+    EXPECT_FALSE(Button("cmdNav4")->isEnabled());
+    // The site list waits for the sites page.
+    EXPECT_EQ(ListCount(), 0);
+    EXPECT_TRUE(wizard->SitesPending());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(WaitWindowOnScreen());
+    // The submission page starts in the state of no run.
+    EXPECT_FALSE(Button("btnStop0")->isVisibleTo(wizard.get()));
+    EXPECT_FALSE(Button("btnStop1")->isEnabled());
+    EXPECT_EQ(Button("btnStop1")->text(), QStringLiteral("&Pause"));
+    EXPECT_FALSE(Button("btnDisplayResult")->isEnabled());
+}
+
+TEST_F(StartupTest, ThePassGivesButtonsAndPagesTheirTextsWhateverTheDesignSaid) {
+    WizardOptions options;
+    options.messageBoxes = &boxes;
+    options.connectivity = &connectivity;
+    wizard = std::make_unique<frmWizard>(options);
+    for (const char* name : {"cmdNav1", "cmdNav2", "cmdNav3", "cmdNav4"})
+        Button(name)->setText(QStringLiteral("design"));
+    for (int step = 0; step < 6; ++step)
+        Find<QGroupBox>(("fraStep" + std::to_string(step)).c_str())->setTitle(QStringLiteral("design"));
+    ApplyStringTableCaptions(*wizard);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Wizard Template"));
+    EXPECT_EQ(Button("cmdNav1")->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Button("cmdNav4")->text(), QStringLiteral("&Finish"));
+    EXPECT_EQ(Find<QGroupBox>("fraStep5")->title(), QStringLiteral("Finished!"));
+    EXPECT_EQ(Find<QGroupBox>("fraStep3")->title(), QStringLiteral("Step 3"));
+}
+
+TEST_F(StartupTest, TheIntroductionSettingDecidesTheFirstPage) {
+    const struct {
+        const char* value;
+        bool skips;
+    } cases[] = {{"ShowIntro", true}, {"", false}, {"showintro", false}, {"ShowIntro ", false}, {"yes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteIntroductionScreen(QString::fromLatin1(c.value));
+        boxes.shown.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(wizard->CurrentStep(), c.skips ? 1 : 0);
+        EXPECT_EQ(Find<QCheckBox>("chkShowIntro")->isChecked(), c.skips);
+        EXPECT_EQ(ListCount(), c.skips ? 3 : 0);
+        EXPECT_FALSE(WaitWindowOnScreen());
+        EXPECT_TRUE(boxes.shown.empty());
+        if (c.skips) {
+            EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 1"));
+            EXPECT_EQ(Find<QLabel>("lblTotalSites")->text(), QStringLiteral("Total No. of Sites =  3"));
+            EXPECT_TRUE(Button("cmdNav2")->isEnabled());
+            EXPECT_FALSE(Button("cmdNav3")->isEnabled());
+            EXPECT_TRUE(Find("fraStep1")->isVisible());
+            EXPECT_FALSE(Find("fraStep0")->isVisible());
+        }
+        wizard.reset();
+    }
+}
+
+TEST_F(StartupTest, WithoutAConnectionTheProgramSaysSoAndStillOpens) {
+    connectivity.connected = false;
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        WriteIntroductionScreen(skip ? QStringLiteral("ShowIntro") : QString());
+        boxes.shown.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(wizard->isVisible());
+        // Once at start-up, and again when the sites page is entered with its list still to load.
+        ASSERT_EQ(boxes.shown.size(), skip ? 2u : 1u);
+        for (const auto& shown : boxes.shown) {
+            EXPECT_EQ(shown.title, "");
+            EXPECT_EQ(shown.text, kNoConnectionText);
+            EXPECT_EQ(shown.icon, MessageIcon::Information);
+        }
+        EXPECT_EQ(ListCount(), skip ? 3 : 0);
+        wizard.reset();
+    }
+}
+
+TEST_F(StartupTest, AMissingOrHeaderlessCatalogueEndsTheProgramAfterItsMessage) {
+    const struct {
+        const char* name;
+        std::function<std::string()> make;
+    } cases[] = {
+        {"missing", [&] { return (folder.Path() / "nothing-here.ini").string(); }},
+        {"one header line", [&] { return folder.Write("short.ini", "1F\r\n").string(); }},
+        {"a folder", [&] { return folder.Path().string(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        EXPECT_FALSE(Start(c.make()));
+        EXPECT_FALSE(wizard->isVisible());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, "Error");
+        EXPECT_EQ(boxes.shown[0].text, "Ini File Missing.  Please reinstall the software");
+        EXPECT_FALSE(WaitWindowOnScreen());
+        wizard.reset();
+    }
+}
+
+TEST_F(StartupTest, AnUnsupportedVersionIsReportedAndLeavesTheListEmpty) {
+    WriteCatalogue(CatalogueLines(3, "http://127.0.0.1:9", "1.3"));
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        WriteIntroductionScreen(skip ? QStringLiteral("ShowIntro") : QString());
+        boxes.shown.clear();
+        ASSERT_TRUE(Start());
+        // On entering the sites page (when it is entered) and once more at the end of start-up.
+        ASSERT_EQ(boxes.Texts(), std::vector<std::string>(skip ? 2 : 1, kVersionText));
+        EXPECT_EQ(ListCount(), 0);
+        EXPECT_TRUE(Find<QLabel>("lblTotalSites")->text().isEmpty());
+        if (skip)
+            EXPECT_FALSE(Button("cmdNav3")->isEnabled());
+        EXPECT_FALSE(WaitWindowOnScreen());
+        wizard.reset();
+    }
+}
+
+TEST_F(StartupTest, AnUnusableOutputFolderEndsTheProgram) {
+    outputFolder = QString::fromStdString(folder.Write("a-file", "x").string());
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Program end");
+    EXPECT_EQ(boxes.shown[0].text, " Error accessing file system, please restart application !");
+}
+
+TEST_F(StartupTest, AnOutputFolderOtherThanTheProgramsIsNamedOnTheSubmissionPage) {
+    ASSERT_TRUE(Start());
+    auto* note = Find<QLabel>("lblOutputFolder");
+    EXPECT_TRUE(note->isVisibleTo(wizard.get()));
+    EXPECT_TRUE(note->toolTip().endsWith(QString::fromStdString(folder.Folder() + "out/")));
+    EXPECT_EQ(wizard->ReportFile(), QString::fromStdString(folder.Folder() + "out/Report.html"));
+}
+
+TEST_F(StartupTest, TheSkipBoxStoresTheChoice) {
+    ASSERT_TRUE(Start());
+    auto* box = Find<QCheckBox>("chkShowIntro");
+    box->click();
+    EXPECT_EQ(ReadIntroductionScreen(), QStringLiteral("ShowIntro"));
+    box->click();
+    EXPECT_EQ(ReadIntroductionScreen(), QString());
+}
+
+TEST_F(StartupTest, F1OpensTheHelpTopicOfThePageWhateverTheModifiers) {
+    ASSERT_TRUE(Start());
+    const struct {
+        int step;
+        Qt::KeyboardModifiers modifiers;
+        int topic;
+        const char* words; // something the topic talks about
+    } cases[] = {
+        {0, Qt::NoModifier, 1010, "PAD file"},
+        {1, Qt::ShiftModifier, 1020, "Select All"},
+        {2, Qt::ControlModifier, 1030, "category"},
+        {3, Qt::AltModifier, 1040, "RegNow"},
+        {4, Qt::ShiftModifier | Qt::ControlModifier, 1050, "Pause"},
+        {5, Qt::NoModifier, 1060, "Finish"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wizard->GoToStep(c.step);
+        const int pageBefore = wizard->CurrentStep();
+        QWidget* target = wizard->focusWidget() != nullptr ? wizard->focusWidget() : wizard.get();
+        QTest::keyClick(target, Qt::Key_F1, c.modifiers);
+        ASSERT_NE(wizard->Help(), nullptr);
+        EXPECT_TRUE(wizard->Help()->isVisible());
+        EXPECT_EQ(wizard->Help()->Topic(), c.topic);
+        EXPECT_TRUE(wizard->Help()->TopicText().contains(QLatin1String(c.words))) << c.words;
+        EXPECT_EQ(wizard->CurrentStep(), pageBefore);
+    }
+}
+
+} // namespace
+} // namespace tarvelin::test
+
+int main(int argc, char** argv) {
+    return tarvelin::test::RunWidgetTests(argc, argv);
+}

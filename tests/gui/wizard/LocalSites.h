@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QApplication>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvelin::test {
+
+// Runs `action` on the window's thread and waits for it. The window only gets to it if its event loop turns while
+// a site is being fetched; a window that blocks instead is reported, rather than hanging the test.
+inline bool RunOnWindowThread(const std::function<void()>& action) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    QMetaObject::invokeMethod(
+        qApp,
+        [action, done] {
+            action();
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    return future.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
+// Sites "Site 1" ... on an in-process server; a hook runs while a site's request is held, before it is answered.
+class LocalSites {
+public:
+    struct Received {
+        int site;
+        std::string method;
+        std::string padUrl;
+    };
+
+    LocalSites() {
+        const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            const int site = std::stoi(request.matches[1].str());
+            std::function<void(int)> hook;
+            {
+                std::lock_guard lock(m_mutex);
+                m_received.push_back({site, request.method, request.get_param_value("pad")});
+                hook = onRequest;
+            }
+            if (hook)
+                hook(site);
+            response.set_content("<html><body>Thank you, site " + std::to_string(site) + "</body></html>", "text/html");
+        };
+        m_server.Get(R"(/s(\d+)/add)", handler);
+        m_server.Post(R"(/s(\d+)/add)", handler);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~LocalSites() {
+        m_server.stop();
+        m_thread.join();
+    }
+    [[nodiscard]] std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    [[nodiscard]] std::vector<Received> ReceivedSoFar() {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    [[nodiscard]] std::vector<int> SitesReceived() {
+        std::vector<int> sites;
+        for (const auto& r : ReceivedSoFar())
+            sites.push_back(r.site);
+        return sites;
+    }
+
+    std::function<void(int)> onRequest; // set before a run, read by the server's threads
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Received> m_received;
+};
+
+} // namespace tarvelin::test

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include "Connectivity.h"
+#include "catalogue/Scrambler.h"
+#include "wizard/MessageBoxSeam.h"
+#include "wizard/WizardSettings.h"
+#include "wizard/frmWizard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvelin::test {
+
+// Answers every message box at once and keeps what it was asked.
+class RecordingBoxes final : public MessageBoxSeam {
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+        MessageIcon icon;
+    };
+    void Inform(QWidget*, const Message& message) override {
+        shown.push_back({message.title, message.text, message.icon});
+        if (onInform)
+            onInform(message);
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back({title.toStdString(), text.toStdString(), MessageIcon::None});
+        const bool answer = answers.empty() ? false : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
+    }
+    [[nodiscard]] std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& message : shown)
+            texts.push_back(message.text);
+        return texts;
+    }
+    std::vector<Shown> shown;
+    std::vector<Shown> questions;
+    std::deque<bool> answers;
+    std::function<void(const Message&)> onInform;
+};
+
+class FakeConnectivity final : public Connectivity {
+public:
+    bool IsConnected() override { return connected; }
+    bool connected = true;
+};
+
+inline constexpr const char* kNoConnectionText = "This application requires you to be connected to the internet.\r\n"
+                                                 "You are not connected to internet. Please check.";
+inline constexpr const char* kVersionText = "This Data File is not supported.\r\n\r\nPlease visit the website.";
+inline constexpr const char* kPending = "  ---  ";
+
+// Plain catalogue lines of `count` enabled sites named "Site 1" ... whose forms lie under `root`
+// ("http://127.0.0.1:PORT"); `version` is the file's format version.
+inline std::vector<std::string> CatalogueLines(int count, const std::string& root, const std::string& version = "1.2",
+                                               const std::string& method = "get") {
+    std::vector<std::string> lines = {"Tarvelin test catalogue", version};
+    for (int n = 1; n <= count; ++n) {
+        const std::string name = "Site " + std::to_string(n);
+        lines.insert(lines.end(),
+                     {"", "enabled", "name=" + name, "url=" + root + "/s" + std::to_string(n) + "/",
+                      "submitpage=" + root + "/s" + std::to_string(n) + "/form.html", "action=add", "method=" + method,
+                      "padurl=pad", "cattype=" + std::to_string((n - 1) % 4 + 1), "cat=category"});
+    }
+    lines.push_back("");
+    lines.push_back("");
+    return lines;
+}
+
+// A wizard on a catalogue in a temporary folder, its answers and messages going to the test.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteIntroductionScreen(QString()); }
+
+    void TearDown() override {
+        wizard.reset();
+        QApplication::processEvents();
+    }
+
+    std::filesystem::path WriteCatalogue(const std::vector<std::string>& lines) {
+        return WriteScrambledFile(folder.Path() / "projenc.ini", lines, DataFileKey);
+    }
+
+    // Builds the window and runs its start-up; the window is shown when start-up lets it be.
+    bool Start(const std::string& catalogue = "") {
+        WizardOptions options;
+        options.cataloguePath =
+            QString::fromStdString(catalogue.empty() ? (folder.Path() / "projenc.ini").string() : catalogue);
+        options.outputFolder = outputFolder.isEmpty() ? QString::fromStdString(folder.Folder() + "out") : outputFolder;
+        options.connectivity = &connectivity;
+        options.messageBoxes = &boxes;
+        options.openReport = [this](const QString& path) { openedReports.push_back(path); };
+        wizard = std::make_unique<frmWizard>(options);
+        const bool started = wizard->Startup();
+        if (started)
+            wizard->show();
+        return started;
+    }
+
+    template <typename T = QWidget> T* Find(const char* name) const {
+        T* widget = wizard->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QAbstractButton* Button(const char* name) const { return Find<QAbstractButton>(name); }
+
+    void Click(const char* name) {
+        QAbstractButton* button = Button(name);
+        ASSERT_TRUE(button->isEnabled()) << name << " is disabled";
+        button->click();
+    }
+
+    [[nodiscard]] bool WaitWindowOnScreen() const {
+        return wizard->WaitWindow() != nullptr && wizard->WaitWindow()->isVisible();
+    }
+
+    TempDir folder;
+    QString outputFolder;
+    RecordingBoxes boxes;
+    FakeConnectivity connectivity;
+    std::vector<QString> openedReports;
+    std::unique_ptr<frmWizard> wizard;
+};
+
+} // namespace tarvelin::test
