@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelpWindow.h"
 #include "MessageSink.h"
 #include "ResponsiveEventPump.h"
 #include "WaitForm.h"
@@ -23,7 +24,6 @@ class AffiliatePage;
 class CategoriesPage;
 class Connectivity;
 class FinishedPage;
-class HelpWindow;
 class HTTPClass;
 class IntroPage;
 class MessageBoxSeam;

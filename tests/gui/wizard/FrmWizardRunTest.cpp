@@ -124,8 +124,9 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
         SCOPED_TRACE(name);
         EXPECT_NE(statuses[row], kPending);
         EXPECT_NE(statuses[row], "Submitting");
-        if (name.starts_with("Generated Site"))
+        if (name.starts_with("Generated Site")) {
             EXPECT_EQ(statuses[row], "Done");
+        }
     }
     EXPECT_TRUE(Button("btnDisplayResult")->isEnabled());
     EXPECT_TRUE(Button("cmdNav1")->isEnabled());

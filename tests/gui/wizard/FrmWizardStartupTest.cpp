@@ -158,8 +158,9 @@ TEST_F(StartupTest, AnUnsupportedVersionIsReportedAndLeavesTheListEmpty) {
         ASSERT_EQ(boxes.Texts(), std::vector<std::string>(skip ? 2 : 1, kVersionText));
         EXPECT_EQ(ListCount(), 0);
         EXPECT_TRUE(Find<QLabel>("lblTotalSites")->text().isEmpty());
-        if (skip)
+        if (skip) {
             EXPECT_FALSE(Button("cmdNav3")->isEnabled());
+        }
         EXPECT_FALSE(WaitWindowOnScreen());
         wizard.reset();
     }
