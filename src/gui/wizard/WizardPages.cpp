@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace tarvelin {
@@ -71,6 +72,13 @@ void MakePagePanel(QGroupBox& page, const char* name, const char* tag) {
     page.setFont(WizardFont(WizardFontRole::Panel));
 }
 
+// The page title sits at the panel's top left, above its frame line; a text placed at the very top of the page
+// starts below the title instead, and keeps `bottom` as its lower edge.
+QRect BelowPageTitle(const QGroupBox& page, const QRect& place, int bottom) {
+    const int top = qMax(place.top(), page.fontMetrics().height() + 3);
+    return QRect(place.left(), top, place.width(), bottom - top);
+}
+
 } // namespace
 
 IntroPage::IntroPage(QWidget* parent) : QGroupBox(parent) {
@@ -106,7 +114,7 @@ IntroPage::IntroPage(QWidget* parent) : QGroupBox(parent) {
 }
 
 void IntroPage::SetWebAddress(const QString& address) {
-    m_webAddress->setText(address);
+    m_webAddress->setText(m_webAddress->fontMetrics().elidedText(address, Qt::ElideMiddle, m_webAddress->width()));
     m_webAddress->setToolTip(address);
 }
 
@@ -115,7 +123,7 @@ SitesPage::SitesPage(QWidget* parent) : QGroupBox(parent) {
     MakeLabel(this, "lblSitesInstructions",
               QStringLiteral("Enter your PAD File information here.  Also choose the Software Websites that you would "
                              "like your software to be submitted to."),
-              TwipsRect(240, 120, 6672, 552));
+              BelowPageTitle(*this, TwipsRect(240, 120, 6672, 552), Twips(120 + 552)));
     QGroupBox* frame =
         MakeFrame(this, "fraSites", QStringLiteral("PAD File and Sites Information"), TwipsRect(120, 720, 6852, 3792));
     MakeLabel(frame, "lblPadUrl", QStringLiteral("PAD File URL"), TwipsRect(120, 240, 1260, 300));
@@ -135,7 +143,7 @@ SitesPage::SitesPage(QWidget* parent) : QGroupBox(parent) {
         QStringLiteral("Check this box if it is the first time you are submitting this software to these sites"),
         frame);
     m_firstTime->setObjectName(QStringLiteral("chkFirstTime"));
-    m_firstTime->setGeometry(TwipsRect(4740, 1380, 1632, 1152));
+    m_firstTime->setGeometry(TwipsRect(4740, 1380, 1632, 1170));
     m_total = MakeLabel(frame, "lblTotalSites", QString(), TwipsRect(4560, 2880, 2052, 552));
     const char* names[] = {"btnSelect0", "btnSelect1", "btnSelect2"};
     const QString captions[] = {QStringLiteral("&Select All"), QStringLiteral("&Unselect All"),
@@ -229,7 +237,7 @@ CategoriesPage::CategoriesPage(QWidget* parent) : QGroupBox(parent) {
                              "Software Websites use different category sets.  It is very important that you choose the "
                              "best category from each one of the following category sets.  When submitting to a site, "
                              "this software will use the respective category that is supported by that site."),
-              TwipsRect(480, 120, 6192, 852));
+              BelowPageTitle(*this, TwipsRect(480, 120, 6192, 852), Twips(1260) - 2));
     QGroupBox* frame = MakeFrame(this, "fraCategories", QStringLiteral("Categories"), TwipsRect(480, 1260, 6012, 2892));
     const int labelTops[] = {765, 1200, 1635, 2070};
     const int listTops[] = {720, 1140, 1590, 2010};
@@ -267,7 +275,7 @@ AffiliatePage::AffiliatePage(QWidget* parent) : QGroupBox(parent) {
     MakeLabel(this, "lblAffiliateInstructions",
               QStringLiteral("Now enter your affiliate network ids.  This step is optional.  If you have any of these "
                              "ids, please enter them here."),
-              TwipsRect(480, 120, 6192, 852));
+              BelowPageTitle(*this, TwipsRect(480, 120, 6192, 852), Twips(120 + 852)));
     QGroupBox* frame =
         MakeFrame(this, "fraAffiliates", QStringLiteral("Affilite Ids"), TwipsRect(540, 1080, 6012, 2796));
     const char* labels[] = {"RegNow Id",      "ShareIt Id",   "SellShareware Id",
@@ -293,8 +301,9 @@ SubmissionPage::SubmissionPage(QWidget* parent) : QGroupBox(parent) {
                              "below.  Once the process of submission completes, click on Display Results button to see "
                              "the submission report.  You will also be able to see the individual response from each "
                              "of the websites."),
-              TwipsRect(300, 0, 6672, 912));
-    MakeFrame(this, "fraSubmissionStatus", QStringLiteral("Submission Status"), TwipsRect(240, 960, 6852, 3612));
+              BelowPageTitle(*this, TwipsRect(300, 0, 6672, 912), Twips(1080)));
+    // The frame gives up the top of its caption's room to the instructions above; the list stays where it was.
+    MakeFrame(this, "fraSubmissionStatus", QStringLiteral("Submission Status"), TwipsRect(240, 1080, 6852, 3492));
     m_status = new QTreeWidget(this);
     m_status->setObjectName(QStringLiteral("lstReport"));
     m_status->setGeometry(TwipsRect(360, 1320, 6612, 2532));
@@ -322,7 +331,10 @@ void SubmissionPage::EnsureColumns() {
     m_status->setHeaderLabels(
         {QStringLiteral("Website Name"), QStringLiteral("Website URL"), QStringLiteral("Status")});
     m_status->setColumnWidth(0, Twips(2500));
-    m_status->setColumnWidth(1, Twips(2500));
+    // The address column gives up what the three widths take beyond the list, so that no sideways scrolling is
+    // needed for a few pixels.
+    const int room = m_status->width() - 2 * m_status->frameWidth() - m_status->verticalScrollBar()->sizeHint().width();
+    m_status->setColumnWidth(1, qMin(Twips(2500), room - Twips(2500) - Twips(1700)));
     m_status->setColumnWidth(2, Twips(1700));
     m_status->setHeaderHidden(false);
 }

@@ -106,15 +106,20 @@ TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
 }
 
 TEST_F(NavigationTest, EachPageEnablesItsOwnButtons) {
-    wizard->GoToStep(1);
+    // Before any status list exists the submission page can be left.
+    wizard->GoToStep(4);
+    NavState(true, true, false);
+    wizard->GoToStep(0);
+    Click("cmdNav3");
     ClickSite(0);
+    Click("cmdNav3"); // takes the selection over: one pending status row
     const struct {
         int step;
         bool back, next, finish;
     } cases[] = {
-        {0, false, true, false}, {1, true, true, false}, {2, true, true, false}, {3, true, true, false},
-        {5, true, false, true},  {4, true, true, false}, // an empty status list lets the page be left
-        {3, true, true, false},                          // Finish stays off after going back from page 4
+        {0, false, true, false}, {1, true, true, false},  {2, true, true, false}, {3, true, true, false},
+        {5, true, false, true},  {4, true, false, false}, // the first status row is still pending
+        {3, true, true, false},                           // Finish stays off after going back from page 4
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);

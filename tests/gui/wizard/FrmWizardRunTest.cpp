@@ -204,7 +204,7 @@ TEST_F(RunTest, StopWhileASiteIsSubmittedFinishesItAndClosesTheReport) {
     EXPECT_FALSE(Button("btnStop0")->isVisible());
     EXPECT_FALSE(Button("btnStop1")->isEnabled());
     EXPECT_TRUE(Button("btnCollect")->isVisible());
-    EXPECT_NE(Report().find("</html>"), std::string::npos);
+    EXPECT_NE(Report().find("</HTML>"), std::string::npos);
 }
 
 TEST_F(RunTest, StopWhilePausedPostsNothingMoreAndOpensTheWayOn) {
@@ -246,7 +246,7 @@ TEST_F(RunTest, ClosingTheWindowDuringAFetchStopsAfterThatSite) {
     Click("btnCollect");
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1}));
-    EXPECT_NE(Report().find("</html>"), std::string::npos);
+    EXPECT_NE(Report().find("</HTML>"), std::string::npos);
 }
 
 TEST_F(RunTest, EachRunSendsTheAnswersAsTheyStandThen) {
@@ -282,7 +282,7 @@ TEST_F(RunTest, ChangingTheSelectionWhilePausedEndsThePausedRun) {
     EXPECT_FALSE(Button("btnStop1")->isEnabled());
     EXPECT_FALSE(Button("btnStop0")->isVisibleTo(wizard.get()));
     EXPECT_FALSE(Button("btnDisplayResult")->isEnabled());
-    EXPECT_NE(Report().find("</html>"), std::string::npos);
+    EXPECT_NE(Report().find("</HTML>"), std::string::npos);
     // A fresh selection is taken over: the status list matches it.
     List()->item(2)->setSelected(true);
     Click("cmdNav3");

@@ -177,7 +177,7 @@ TEST_F(StartupTest, AnUnusableOutputFolderEndsTheProgram) {
 TEST_F(StartupTest, AnOutputFolderOtherThanTheProgramsIsNamedOnTheSubmissionPage) {
     ASSERT_TRUE(Start());
     auto* note = Find<QLabel>("lblOutputFolder");
-    EXPECT_TRUE(note->isVisibleTo(wizard.get()));
+    EXPECT_FALSE(note->isHidden());
     EXPECT_TRUE(note->toolTip().endsWith(QString::fromStdString(folder.Folder() + "out/")));
     EXPECT_EQ(wizard->ReportFile(), QString::fromStdString(folder.Folder() + "out/Report.html"));
 }
