@@ -258,26 +258,8 @@ TEST(HTTPClassTest, TimeOutEndsAHangingExchange) {
     EXPECT_EQ(client.PostOrGetData("http://127.0.0.1:" + std::to_string(server.Port()) + "/x?a=1", "POST"), "");
 }
 
-// "/hop/N" redirects to "/hop/N-1"; "/hop/0" answers. "/away/X" redirects to the address X.
-RawHttpServer::Responder Redirector() {
-    return [](const std::string& raw) {
-        const auto request = ParseRequest(raw);
-        const auto target = request.requestLine.substr(request.requestLine.find(' ') + 1);
-        const auto path = target.substr(0, target.find(' '));
-        if (path.rfind("/hop/", 0) == 0) {
-            const int n = std::stoi(path.substr(5));
-            if (n == 0)
-                return RawHttpServer::Response("200 OK", "arrived by " + request.requestLine.substr(0, 4));
-            return RawHttpServer::Response("302 Found", "moving", "Location: /hop/" + std::to_string(n - 1) + "\r\n");
-        }
-        if (path.rfind("/away/", 0) == 0)
-            return RawHttpServer::Response("301 Moved Permanently", "moving", "Location: " + path.substr(6) + "\r\n");
-        return RawHttpServer::Response("404 Not Found", "unknown");
-    };
-}
-
 TEST(HTTPClassTest, RedirectsAreFollowedAFewTimesAndOnlyToTheWeb) {
-    RawHttpServer server(Redirector());
+    RawHttpServer server(test::Redirector());
     const std::string port = std::to_string(server.Port());
     struct Case {
         std::string path;

@@ -182,10 +182,31 @@ inline ParsedRequest ParseRequest(const std::string& raw) {
     return parsed;
 }
 
+// "/hop/N" redirects to "/hop/N-1"; "/hop/0" answers. "/away/X" redirects to the address X.
+inline RawHttpServer::Responder Redirector() {
+    return [](const std::string& raw) {
+        const auto request = ParseRequest(raw);
+        const auto target = request.requestLine.substr(request.requestLine.find(' ') + 1);
+        const auto path = target.substr(0, target.find(' '));
+        if (path.rfind("/hop/", 0) == 0) {
+            const int n = std::stoi(path.substr(5));
+            if (n == 0)
+                return RawHttpServer::Response("200 OK", "arrived by " + request.requestLine.substr(0, 4));
+            return RawHttpServer::Response("302 Found", "moving", "Location: /hop/" + std::to_string(n - 1) + "\r\n");
+        }
+        if (path.rfind("/away/", 0) == 0)
+            return RawHttpServer::Response("301 Moved Permanently", "moving", "Location: " + path.substr(6) + "\r\n");
+        return RawHttpServer::Response("404 Not Found", "unknown");
+    };
+}
+
 // A cpp-httplib server (plain or TLS) serving from its own thread until destroyed.
 template <typename ServerType = httplib::Server> class LocalServer {
 public:
-    template <typename... Args> explicit LocalServer(Args&&... args) : m_server(std::forward<Args>(args)...) {}
+    template <typename... Args> explicit LocalServer(Args&&... args) : m_server(std::forward<Args>(args)...) {
+        // One request per connection: a client that keeps its connection would hold up stop() for seconds.
+        m_server.set_keep_alive_max_count(1);
+    }
     ~LocalServer() { Stop(); }
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
