@@ -1,5 +1,7 @@
 // A bare Qt Widgets window of the wizard's size with a few controls, started the way the wizard is started: the
-// yardstick that bench/startup.sh measures the wizard's start-up against.
+// yardstick that bench/startup.sh measures the wizard's start-up against. Built a second time as bare_window_curl,
+// which also loads and initialises libcurl as the wizard's HTTP client does at start-up, to tell the cost of the
+// window apart from the cost of the network library.
 //
 //   bare_window --exit-when-shown   quits as soon as the window has been painted once
 
@@ -10,6 +12,10 @@
 #include <QWidget>
 
 #include <cstring>
+
+#ifdef BARE_WINDOW_WITH_CURL
+#include <curl/curl.h>
+#endif
 
 namespace {
 
@@ -42,6 +48,9 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+#ifdef BARE_WINDOW_WITH_CURL
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+#endif
     bool exitWhenShown = false;
     for (int i = 1; i < argc; ++i)
         exitWhenShown = exitWhenShown || std::strcmp(argv[i], "--exit-when-shown") == 0;

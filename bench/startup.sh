@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the wizard, measured against a bare Qt Widgets window started the same way in the same run:
 #   1. time from launch to the first painted page (tarvelin --exit-when-shown) over bare_window --exit-when-shown,
-#      as a ratio of medians (goal: at most 1.5);
+#      as a ratio of medians (goal: at most 1.5); and the same over bare_window_curl, a bare window that also loads
+#      libcurl (with its some sixty libraries) as the wizard must;
 #   2. loading a catalogue of 32,767 sites into the site list at start-up (the introduction skipped): the extra
 #      time over a start-up on the shipped catalogue, and the peak memory.
 #
@@ -12,44 +13,58 @@ BUILD=$(cd "${1:-build}" && pwd)
 REPS=${REPS:-11}
 WIZARD="$BUILD/bin/tarvelin"
 BARE="$BUILD/bench/bare_window"
+BARE_CURL="$BUILD/bench/bare_window_curl"
 CLI="$BUILD/bin/tarvelin-cli"
-for program in "$WIZARD" "$BARE" "$CLI"; do
+for program in "$WIZARD" "$BARE" "$BARE_CURL" "$CLI"; do
     [[ -x $program ]] || { echo "startup.sh: $program is missing; build with -DTARVELIN_GUI=ON first" >&2; exit 1; }
 done
+# Without its catalogue the wizard stops at a message box and never shows a page.
+[[ -f $BUILD/bin/projenc.ini ]] || { echo "startup.sh: $BUILD/bin/projenc.ini is missing; build it first" >&2; exit 1; }
 KEY=$(sed -n 's/^TARVELIN_DATA_FILE_KEY:STRING=//p' "$BUILD/CMakeCache.txt")
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# Paths are passed through word splitting below: keep them free of spaces.
+[[ $BUILD != *" "* && $WORK != *" "* ]] || { echo "startup.sh: paths with spaces are not supported" >&2; exit 1; }
 # A home of its own, so that the run neither reads nor changes the user's settings.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/home"
 mkdir -p "$XDG_CONFIG_HOME" && chmod 700 "$HOME"
 settings() { printf '[WizardTemplate]\nIntroductionScreen=%s\n' "$1" > "$XDG_CONFIG_HOME/Wizards.conf"; }
 
-# Milliseconds from launch to exit of one run of "$@".
+# Milliseconds from launch to exit of one run of "$@". A run that has not shown its page within a minute (a message
+# box waiting for an answer) fails the benchmark rather than hanging it.
 elapsed_ms() {
     local start end
     start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
+    timeout 60 "$@" > /dev/null 2>&1 || { echo "startup.sh: '$*' did not finish" >&2; exit 1; }
     end=$(date +%s%N)
     echo $(( (end - start) / 1000000 ))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-measure() { # label, command...: REPS runs, interleaving nothing else; prints the median
-    local label=$1; shift
-    local times=()
-    "$@" > /dev/null 2>&1 # one warm-up run: the page cache, the font cache
-    for ((i = 0; i < REPS; i++)); do times+=("$(elapsed_ms "$@")"); done
-    printf '%s\n' "${times[@]}" | median
+# Runs the given commands (one per argument, words split on spaces) in turn, REPS rounds after one warm-up round,
+# so that a busy machine weighs on all of them alike; prints the median milliseconds of each, in order.
+measure_interleaved() {
+    local commands=("$@") n=$# i k
+    local -a times
+    for k in "${!commands[@]}"; do elapsed_ms ${commands[$k]} > /dev/null; done # warm-up: page cache, font cache
+    for ((i = 0; i < REPS; i++)); do
+        for k in "${!commands[@]}"; do times+=("$k $(elapsed_ms ${commands[$k]})"); done
+    done
+    for ((k = 0; k < n; k++)); do
+        printf '%s\n' "${times[@]}" | awk -v k="$k" '$1 == k { print $2 }' | median
+    done
 }
 
 mkdir -p "$WORK/out"
 settings ""
-bare=$(measure bare "$BARE" --exit-when-shown)
-wizard=$(measure wizard "$WIZARD" --catalogue "$BUILD/bin/projenc.ini" --output "$WORK/out" --exit-when-shown)
-echo "first page shown, median of $REPS: bare Qt window ${bare} ms, wizard ${wizard} ms," \
-     "ratio $(awk -v a="$wizard" -v b="$bare" 'BEGIN { printf "%.2f", a / b }') (goal <= 1.5)"
+read -r bare bare_curl wizard <<< "$(measure_interleaved "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" \
+    "$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown" | tr '\n' ' ')"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo "first page shown, median of $REPS: bare Qt window ${bare} ms, bare window with libcurl ${bare_curl} ms," \
+     "wizard ${wizard} ms; ratio $(ratio "$wizard" "$bare") (goal <= 1.5), $(ratio "$wizard" "$bare_curl") over the" \
+     "bare window with libcurl"
 
 # A catalogue of 32,767 enabled sites, scrambled with the program's own encoder.
 awk 'BEGIN {
@@ -61,11 +76,12 @@ awk 'BEGIN {
 "$CLI" encode "$WORK/big.ini" "$WORK/bigenc.ini" --key "$KEY" > /dev/null
 
 settings "ShowIntro"
-small=$(measure small "$WIZARD" --catalogue "$BUILD/bin/projenc.ini" --output "$WORK/out" --exit-when-shown)
-big=$(measure big "$WIZARD" --catalogue "$WORK/bigenc.ini" --output "$WORK/out" --exit-when-shown)
-peak_small=$(/usr/bin/time -f %M "$WIZARD" --catalogue "$BUILD/bin/projenc.ini" --output "$WORK/out" \
+read -r small big <<< "$(measure_interleaved \
+    "$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown" \
+    "$WIZARD --catalogue $WORK/bigenc.ini --output $WORK/out --exit-when-shown" | tr '\n' ' ')"
+peak_small=$(/usr/bin/time -f %M timeout 60 "$WIZARD" --catalogue "$BUILD/bin/projenc.ini" --output "$WORK/out" \
     --exit-when-shown 2>&1 > /dev/null | tail -1)
-peak_big=$(/usr/bin/time -f %M "$WIZARD" --catalogue "$WORK/bigenc.ini" --output "$WORK/out" \
+peak_big=$(/usr/bin/time -f %M timeout 60 "$WIZARD" --catalogue "$WORK/bigenc.ini" --output "$WORK/out" \
     --exit-when-shown 2>&1 > /dev/null | tail -1)
 echo "site list at start-up, median of $REPS: shipped catalogue ${small} ms, 32,767 sites ${big} ms" \
      "(loading them: $((big - small)) ms); peak memory ${peak_small} KiB and ${peak_big} KiB"
