@@ -86,7 +86,7 @@ public:
     std::map<NavButton, bool> nav{{NavButton::Cancel, true}, {NavButton::Back, true}, {NavButton::Next, true}};
 };
 
-// Runs the test's script whenever the engine hands control to the "window system".
+// Runs the test's script whenever the engine hands control to the "window system" between two sites.
 class ScriptedEvents final : public EventPump {
 public:
     void ProcessPendingEvents() override {
@@ -94,11 +94,15 @@ public:
         if (script)
             script();
     }
+    // As the wizard does, user events are handled while a site is fetched: `duringFetch` is such an event.
     void RunWhileResponsive(const std::function<void()>& work) override {
         ++fetches;
+        if (duringFetch)
+            duringFetch();
         work();
     }
     std::function<void()> script;
+    std::function<void()> duringFetch;
     int turns = 0;
     int fetches = 0;
 };
