@@ -91,11 +91,13 @@ private:
 };
 
 struct Site {
+    Site(std::string name, int number, int port = 0, bool post = false, std::string url = "")
+        : name(std::move(name)), number(number), port(port), post(post), url(std::move(url)) {}
     std::string name;
-    int number = 0;    // the form at /site/<number>/add
-    int port = 0;      // 0: the test's server
-    bool post = false; // else get
-    std::string url;   // the site's own address; "" for the server's root
+    int number;      // the form at /site/<number>/add
+    int port;        // 0: the test's server
+    bool post;       // else get
+    std::string url; // the site's own address; "" for the server's root
 };
 
 // Everything a run works with, wired as the wizard wires it, over a catalogue written for the test.
