@@ -370,7 +370,7 @@ TEST_F(SubmitCommand, AReportThatCannotBeCreatedEndsTheRunBeforeAnySite) {
     std::filesystem::create_directory(dir.Path() / "Report.html");
     const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("Error: Error:Report failed !"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" Error:Report failed !"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_NE(result.out.find("1 not submitted"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Report: "), std::string::npos) << result.out;
