@@ -81,18 +81,6 @@ int UsageError(const std::string& line) {
     return kUsageError;
 }
 
-// Names and links from the catalogue go to the terminal: control characters would let a catalogue move the cursor
-// or break the one-line-per-site output, so they are shown as "?".
-std::string Printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 std::string AsFolder(std::string path) {
     if (path.empty())
         return "./";

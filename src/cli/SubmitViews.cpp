@@ -4,6 +4,16 @@
 
 namespace tarvelin::cli {
 
+std::string Printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
 void SubmitSiteList::Clear() {
     m_entries.clear();
     m_selected.clear();
@@ -74,14 +84,14 @@ void SubmitStatusList::SetStatus(int row, const std::string& status) {
     if (status == "Submitting") {
         if (m_showProgress) {
             ClearProgress();
-            std::fprintf(m_progress, "%sSubmitting %s ...", counter.c_str(), entry.name.c_str());
+            std::fprintf(m_progress, "%sSubmitting %s ...", counter.c_str(), Printable(entry.name).c_str());
             std::fflush(m_progress);
             m_progressShown = true;
         }
         return;
     }
     ClearProgress();
-    std::fprintf(m_out, "%s%s: %s\n", counter.c_str(), entry.name.c_str(), status.c_str());
+    std::fprintf(m_out, "%s%s: %s\n", counter.c_str(), Printable(entry.name).c_str(), status.c_str());
     std::fflush(m_out);
 }
 

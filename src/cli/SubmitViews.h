@@ -15,6 +15,11 @@ class SubmissionRun;
 
 namespace tarvelin::cli {
 
+// Names and links from the catalogue go to the terminal: control characters would let a catalogue move the cursor
+// or break the one-line-per-site output, so they are shown as "?".
+//   "Alpha\x1b[2J" -> "Alpha?[2J"
+[[nodiscard]] std::string Printable(const std::string& text);
+
 // The catalogue's sites in memory; the command line selects them by name or all at once.
 class SubmitSiteList final : public SiteListView {
 public:

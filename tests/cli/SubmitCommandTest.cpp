@@ -356,6 +356,14 @@ TEST_F(SubmitCommand, InterruptStopsAfterTheSiteInFlightAndClosesTheReport) {
     EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
+TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"Bell\x07Clear\x1b[2J", 1}});
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_FALSE(Lines(result.out).empty());
+    EXPECT_EQ(Lines(result.out)[0], "[1/1] Bell?Clear?[2J: Done");
+}
+
 TEST_F(SubmitCommand, AnUnsupportedCatalogueIsRefused) {
     const auto catalogue = test::WriteScrambledFile(
         dir.Path() / "projenc.ini", {"Test catalogue", "1.3", "enabled", "name=A", "", ""}, DataFileKey);
