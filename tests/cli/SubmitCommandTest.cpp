@@ -78,10 +78,12 @@ private:
 };
 
 struct CatalogueSite {
+    CatalogueSite(std::string name, int number, std::vector<std::string> extra = {}, std::string host = "127.0.0.1")
+        : name(std::move(name)), number(number), extra(std::move(extra)), host(std::move(host)) {}
     std::string name;
     int number;
     std::vector<std::string> extra; // further key lines
-    std::string host = "127.0.0.1";
+    std::string host;
 };
 
 // A scrambled catalogue whose sites post to `port`.

@@ -470,7 +470,7 @@ TEST(SubmissionRun, ACatalogueThatEndsEarlyIsReportedAndKeepsTheReportOpen) {
     RunHarness h(FiveSites());
     h.Choose({1, 4});
     auto shorter = FiveSites();
-    shorter.resize(3);
+    shorter.erase(shorter.begin() + 3, shorter.end());
     h.WriteCatalogue(shorter);
     h.run.RunSubmission();
     ASSERT_EQ(h.messages.messages.size(), 1u);
