@@ -53,6 +53,9 @@ public:
         m_server.Post(R"(/site/(\d+)/add)", answer);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the server runs would be lost and leave the thread listening for ever.
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~SiteServer() {
         m_server.stop();
@@ -359,7 +362,7 @@ TEST_F(SubmitCommand, InterruptStopsAfterTheSiteInFlightAndClosesTheReport) {
 }
 
 TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
-    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"Bell\x07Clear\x1b[2J", 1}});
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"Bell\x07" "Clear\x1b" "[2J", 1}});
     const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_FALSE(Lines(result.out).empty());

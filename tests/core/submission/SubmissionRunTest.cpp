@@ -50,6 +50,9 @@ public:
         m_server.Post(R"(/site/(\d+)/add)", answer);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the server runs would be lost and leave the thread listening for ever.
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~SiteServer() {
         m_server.stop();
