@@ -1,4 +1,5 @@
 #include "catalogue/CategorySets.h"
+#include "catalogue/DataFileEncoder.h"
 #include "catalogue/Scrambler.h"
 #include "submission/EncDec.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -362,7 +364,11 @@ TEST_F(SubmitCommand, InterruptStopsAfterTheSiteInFlightAndClosesTheReport) {
 }
 
 TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
-    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"Bell\x07" "Clear\x1b" "[2J", 1}});
+    const std::string catalogue = WriteCatalogue(dir, server.Port(),
+                                                 {{"Bell\x07"
+                                                   "Clear\x1b"
+                                                   "[2J",
+                                                   1}});
     const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_FALSE(Lines(result.out).empty());
@@ -398,6 +404,112 @@ TEST_F(SubmitCommand, AnOutputFolderThatCannotBeMadeIsBadUsage) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("--output"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// The demo download-site farm as a child process on an ephemeral port, its catalogue scrambled for the program.
+class DemoFarm {
+public:
+    explicit DemoFarm(int generatedSites) {
+        const std::string program = BuiltProgram("tarvelin-demo-sites");
+        const auto ready = m_dir.Path() / "ready";
+        const auto plain = m_dir.Path() / "proj.ini";
+        std::vector<std::string> args = {program,        "--port",       "0",
+                                         "--ready-file", ready.string(), "--write-catalogue",
+                                         plain.string(), "--sites",      std::to_string(generatedSites)};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string log = (m_dir.Path() / "farm.log").string();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        // The ready file is how the farm says it listens; the limit only keeps a broken build from hanging.
+        for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!std::filesystem::exists(ready))
+            return;
+        m_port = std::stoi(ReadFile(ready));
+        DataFileEncoder encoder{plain.string(), (m_dir.Path() / "projenc.ini").string(), DataFileKey};
+        m_encoded = encoder.EncodeDataFile().ok;
+    }
+    ~DemoFarm() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    DemoFarm(const DemoFarm&) = delete;
+    DemoFarm& operator=(const DemoFarm&) = delete;
+
+    [[nodiscard]] bool Ready() const { return m_port > 0 && m_encoded; }
+    [[nodiscard]] std::string Catalogue() const { return (m_dir.Path() / "projenc.ini").string(); }
+    // The farm's record of every submission it received, one JSON object a line.
+    [[nodiscard]] std::string Log() const {
+        httplib::Client client("127.0.0.1", m_port);
+        const auto result = client.Get("/log.json");
+        return result ? result->body : std::string{};
+    }
+
+private:
+    TempDir m_dir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    bool m_encoded = false;
+};
+
+TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
+    DemoFarm farm(6);
+    ASSERT_TRUE(farm.Ready());
+    TempDir out;
+    const auto listed = RunProgram(BuiltProgram("tarvelin-cli"), {"sites", "--catalogue", farm.Catalogue()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    for (const auto& line : Lines(listed.out))
+        names.push_back(line.substr(0, line.find('\t')));
+
+    const auto result = RunProgram(BuiltProgram("tarvelin-cli"),
+                                   {"submit", "--pad", "http://127.0.0.1/pad/sample.xml", "--all", "--catalogue",
+                                    farm.Catalogue(), "--output", out.Folder(), "--cat1", "0", "--cat2", "0", "--cat3",
+                                    "Business/Finance", "--cat4", "1", "--first-time", "--regnow", "12345"});
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), names.size() + 2) << result.out << result.err;
+    int done = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string prefix =
+            "[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] + ": ";
+        ASSERT_TRUE(lines[k].starts_with(prefix)) << lines[k];
+        const std::string status = lines[k].substr(prefix.size());
+        EXPECT_TRUE(status == "Done" || status == "No response" || status == "Saving site failed") << status;
+        done += status == "Done" ? 1 : 0;
+        if (names[k].starts_with("Generated Site "))
+            EXPECT_EQ(status, "Done");
+    }
+    EXPECT_EQ(result.exitCode, done == static_cast<int>(names.size()) ? 0 : 1);
+    EXPECT_EQ(lines.back(), "Report: " + out.Folder() + "Report.html");
+
+    // The farm saw each site once, in catalogue order, and took every generated site's fields as right.
+    std::vector<std::string> logged;
+    for (const auto& line : Lines(farm.Log())) {
+        const auto at = line.find("\"site\":\"");
+        if (at == std::string::npos)
+            continue;
+        const auto start = at + 8;
+        logged.push_back(line.substr(start, line.find('"', start) - start));
+        if (logged.back().starts_with("Generated Site "))
+            EXPECT_NE(line.find("\"outcome\":\"accepted\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(logged, names);
+
+    const std::string report = ReadFile(out.Path() / "Report.html");
+    EXPECT_EQ(Count(report, "<tr>"), names.size() + 1);
+    EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
 } // namespace
