@@ -488,22 +488,29 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
         const std::string status = lines[k].substr(prefix.size());
         EXPECT_TRUE(status == "Done" || status == "No response" || status == "Saving site failed") << status;
         done += status == "Done" ? 1 : 0;
-        if (names[k].starts_with("Generated Site "))
+        if (names[k].starts_with("Generated Site ")) {
             EXPECT_EQ(status, "Done");
+        }
     }
     EXPECT_EQ(result.exitCode, done == static_cast<int>(names.size()) ? 0 : 1);
     EXPECT_EQ(lines.back(), "Report: " + out.Folder() + "Report.html");
 
-    // The farm saw each site once, in catalogue order, and took every generated site's fields as right.
+    // The farm saw the sites in catalogue order and took every generated site's fields as right. A site that hangs
+    // up without a byte of answer on a kept-alive connection is asked once more on a fresh one by the HTTP library,
+    // so a repeat directly after itself is allowed; nothing else is sent twice.
     std::vector<std::string> logged;
     for (const auto& line : Lines(farm.Log())) {
         const auto at = line.find("\"site\":\"");
         if (at == std::string::npos)
             continue;
         const auto start = at + 8;
-        logged.push_back(line.substr(start, line.find('"', start) - start));
-        if (logged.back().starts_with("Generated Site "))
+        const std::string site = line.substr(start, line.find('"', start) - start);
+        const bool dropped = line.find("\"outcome\":\"dropped\"") != std::string::npos;
+        if (!(dropped && !logged.empty() && logged.back() == site))
+            logged.push_back(site);
+        if (site.starts_with("Generated Site ")) {
             EXPECT_NE(line.find("\"outcome\":\"accepted\""), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(logged, names);
 
