@@ -38,7 +38,7 @@ run_once() {
         start=$(date +%s.%N)
         /usr/bin/time -v -o "$dir/time" "${submit[@]}" >"$dir/submit.out" 2>"$dir/submit.err" || true
         end=$(date +%s.%N)
-        seconds=$(echo "$end - $start" | bc -l)
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
         kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time")
     else
         "$BUILD/bench/child_peak_memory" "${submit[@]}" >"$dir/submit.out" 2>"$dir/submit.err" || true
@@ -52,14 +52,14 @@ run_once() {
 echo "machine: $(nproc) cores, $(uname -sr)"
 read -r s20 kib20 lines20 < <(run_once 500 20)
 printf '500 sites at 20 ms: %.2f s for %d sites, ratio to 500 x 20 ms = %.3f (goal <= 1.05), peak memory %d KiB\n' \
-    "$s20" "$lines20" "$(echo "$s20 / 10" | bc -l)" "$kib20"
+    "$s20" "$lines20" "$(awk -v s="$s20" 'BEGIN { print s / 10 }')" "$kib20"
 read -r s500 kib500 lines500 < <(run_once 500 0)
 read -r s5000 kib5000 lines5000 < <(run_once 5000 0)
 printf '500 sites at 0 ms:  %.2f s for %d sites, peak memory %d KiB\n' "$s500" "$lines500" "$kib500"
 printf '5000 sites at 0 ms: %.2f s for %d sites, peak memory %d KiB\n' "$s5000" "$lines5000" "$kib5000"
-printf 'growth 500 -> 5000 sites: %.1fx the time (linear: about 10x)\n' "$(echo "$s5000 / $s500" | bc -l)"
+printf 'growth 500 -> 5000 sites: %.1fx the time (linear: about 10x)\n' "$(awk -v a="$s5000" -v b="$s500" 'BEGIN { print a / b }')"
 if [[ ${BIG_LATENCY:-0} == 1 ]]; then
     read -r sb kibb linesb < <(run_once 5000 20)
     printf '5000 sites at 20 ms: %.2f s for %d sites, ratio to 5000 x 20 ms = %.3f, peak memory %d KiB\n' \
-        "$sb" "$linesb" "$(echo "$sb / 100" | bc -l)" "$kibb"
+        "$sb" "$linesb" "$(awk -v s="$sb" 'BEGIN { print s / 100 }')" "$kibb"
 fi
