@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-[[ -f $BUILD/CMakeCache.txt ]] || cmake -S . -B "$BUILD" -DTARVELIN_GUI=OFF >/dev/null
+if [[ -f $BUILD/CMakeCache.txt ]]; then cmake -S . -B "$BUILD" >/dev/null; else cmake -S . -B "$BUILD" -DTARVELIN_GUI=OFF >/dev/null; fi
 cmake --build "$BUILD" -j2 --target tarvelin-cli tarvelin-demo-sites child_peak_memory >/dev/null
 BIN=$BUILD/bin
 WORK=$(mktemp -d)
