@@ -2,6 +2,8 @@
 
 #include "TextEscaping.h"
 
+#include "catalogue/CategorySets.h"
+
 #include <cctype>
 
 namespace tarvelin::demo {
@@ -42,19 +44,13 @@ std::string HiddenInput(const std::string& name, const std::string& value) {
     return "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">\n";
 }
 
-const char* CategoryHint(int setNumber) {
-    switch (setNumber) {
-    case 1:
-        return "Group::Item, e.g. Utilities::Backup";
-    case 2:
-        return "a number from 2 to 139";
-    case 3:
-        return "a number from 2 to 99";
-    case 4:
-        return "group_item, e.g. 11_2";
-    default:
-        return "any text";
-    }
+// A site's own category list: the entries of its set, as it would offer them in a drop-down.
+std::string CategorySelect(const std::string& name, int setNumber) {
+    std::string select = "<label>Category <select name=\"" + EscapeHtml(name) + "\">\n";
+    for (const CategoryEntry& entry : CategorySet(setNumber))
+        select += "<option value=\"" + EscapeHtml(std::string(entry.value)) + "\">" +
+                  EscapeHtml(std::string(entry.text)) + "</option>\n";
+    return select + "</select></label>\n";
 }
 
 std::string CatalogueState(const DemoSite& site) {
@@ -65,7 +61,7 @@ std::string CatalogueState(const DemoSite& site) {
     std::string marker = site.marker;
     for (char& c : marker)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return marker.starts_with("disabled") ? "disabled" : "enabled";
+    return marker.starts_with("disabled") ? "disabled (never loaded)" : "enabled";
 }
 
 const char* BehaviourText(SiteBehaviour behaviour) {
@@ -96,7 +92,7 @@ std::string IndexPage(const std::vector<DemoSite>& sites, int generatedCount) {
     for (const DemoSite& site : sites) {
         if (site.prefix.starts_with("/gen/"))
             continue;
-        content += "<tr><td><a href=\"" + EscapeHtml(SubmitPagePath(site)) + "\">" + EscapeHtml(site.name) +
+        content += "<tr><td><a href=\"" + EscapeHtml(site.submitPage) + "\">" + EscapeHtml(site.name) +
                    "</a></td><td>" + EscapeHtml(CatalogueState(site)) + "</td><td>" +
                    EscapeHtml(site.method.value_or("(none)")) + "</td><td>" + EscapeHtml(ActionPath(site)) +
                    "</td><td>" + BehaviourText(site.behaviour) + "</td></tr>\n";
@@ -127,8 +123,10 @@ std::string FormPage(const DemoSite& site) {
     if (!site.padurl.empty())
         form += TextInput("PAD file URL", site.padurl, "http://");
     const int cattype = site.cattype.value_or(0);
-    if (cattype != 0 && cattype <= 4)
-        form += TextInput("Category", site.cat, CategoryHint(cattype));
+    if (cattype > 0 && cattype <= 4)
+        form += CategorySelect(site.cat, cattype);
+    else if (cattype < 0)
+        form += TextInput("Category", site.cat);
     const std::pair<const char*, const std::string*> affiliates[] = {
         {"RegNow id", &site.regnowid},
         {"ShareIt id", &site.shareitid},

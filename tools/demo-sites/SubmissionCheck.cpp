@@ -1,23 +1,13 @@
 #include "SubmissionCheck.h"
 
+#include "catalogue/CategorySets.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace tarvelin::demo {
 
 namespace {
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 4 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-bool IsNumberBetween(std::string_view text, int low, int high) {
-    if (!IsDigits(text) || (text.size() > 1 && text.front() == '0'))
-        return false;
-    const int number = std::stoi(std::string(text));
-    return number >= low && number <= high;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -32,23 +22,9 @@ std::string Quoted(std::string_view text) {
 } // namespace
 
 bool IsCategoryValue(int setNumber, std::string_view value) {
-    switch (setNumber) {
-    case 1: {
-        const std::size_t separator = value.find("::");
-        return separator != std::string_view::npos && separator > 0 && separator + 2 < value.size();
-    }
-    case 2:
-        return IsNumberBetween(value, 2, 139);
-    case 3:
-        return IsNumberBetween(value, 2, 99);
-    case 4: {
-        const std::size_t separator = value.find('_');
-        return separator != std::string_view::npos && IsNumberBetween(value.substr(0, separator), 1, 12) &&
-               IsNumberBetween(value.substr(separator + 1), 0, 50);
-    }
-    default:
-        return false;
-    }
+    const auto entries = CategorySet(setNumber);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const CategoryEntry& entry) { return entry.value == value; });
 }
 
 std::vector<std::string> CheckSubmission(const DemoSite& site, const FormFields& fields) {

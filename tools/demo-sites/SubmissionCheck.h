@@ -9,9 +9,10 @@
 
 namespace tarvelin::demo {
 
-// Whether `value` is a category code of set `setNumber`, judged by the form of the set's values:
-//   set 1: group "::" item, as in "Utilities::Backup"     set 2: a number from 2 to 139, "137"
-//   set 3: a number from 2 to 99, "95"                    set 4: group "_" item, as in "2_50"
+// Whether `value` is the value of an entry of the built-in category set `setNumber` (compared exactly).
+//   IsCategoryValue(1, "Others::Others") -> true      IsCategoryValue(2, "137") -> true
+//   IsCategoryValue(2, "25")             -> false (in range, but no entry has it)
+//   IsCategoryValue(4, "1_0")            -> false (group 1 has no heading)
 // Sets outside 1..4 accept nothing.
 [[nodiscard]] bool IsCategoryValue(int setNumber, std::string_view value);
 
