@@ -107,9 +107,11 @@ int main(int argc, char** argv) {
     server.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second farm bind a port that one already serves and
     // share its requests at random; a port in use must be refused instead.
-    server.set_socket_options([](int sock) {
+    int listeningSocket = -1;
+    server.set_socket_options([&listeningSocket](int sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listeningSocket = sock;
     });
     farm.Register(server);
 
@@ -119,6 +121,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     farm.SetPort(boundPort);
+    // cpp-httplib listens with a backlog of 5: a burst of clients (a benchmark, parallel runs) would lose connection
+    // attempts and wait a second for the retry. Listening again on the bound socket only raises the backlog.
+    if (listeningSocket >= 0)
+        ::listen(listeningSocket, SOMAXCONN);
 
     if (!cataloguePath.empty() &&
         !WriteFileAtomically(cataloguePath, tarvelin::demo::CatalogueText(farm.Sites(), boundPort)))
