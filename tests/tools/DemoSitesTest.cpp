@@ -2,6 +2,10 @@
 
 #include "support/TestSupport.h"
 
+#include "submission/HTTPClass.h"
+#include "submission/SiteSubmitter.h"
+#include "submission/Transfer.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -555,6 +559,48 @@ TEST_F(DemoSitesTest, ServesTheSamplePadFileAndAFrontPage) {
     auto missing = client.Get("/no/such/page");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(DemoSitesTest, TheProgramsOwnSubmitterMeetsEachKindOfSite) {
+    // What a demo run sees: links as the request builder makes them, sent and saved by the real submitter.
+    struct Case {
+        const char* site;
+        const char* method;
+        std::string link;
+        const char* status;
+        const char* answerHolds;
+    };
+    const std::string root = Root();
+    const std::string pad = "pad=http%3A%2F%2F127%2E0%2E0%2E1%2Fpad%2Fsample%2Exml";
+    const Case cases[] = {
+        {"Alpha Downloads", "post",
+         root + "/alpha/submit/add.php?" + pad + "&category=3&rn=&type=new&agree=yes&lang=en", "Successful",
+         "<td>agree</td><td>yes</td>"},
+        {"www.charlie-shareware.test", "get",
+         root + "/charlie/add?padfile=x&catid=137&aff_regnow=&aff_shareit=&aff_sellshareware=&aff_esellerate=&"
+                "aff_bmtmicro=&aff_plimus=",
+         "Successful", "does not start with http://"},
+        {"Delta Freeware Hub", "", root + "/delta/add-software/?url=http%3A%2F%2Fh&subcat=2%5F50&bmt=&plimus=&kind=U",
+         "Successful", "Listed as: update."},
+        {"Golf Program Library", "post", root + "/golf/add.php?" + pad + "&cat=Business%3A%3AOther", "No response", ""},
+        {"Hotel Software Depot", "get", root + "/hotel/submit.asp?" + pad, "Successful", "was not found"},
+        {"India Shareware Net", "post", root + "/india/add?" + pad + "&cat=95&lt=new", "Successful",
+         "<td>lt</td><td>new</td>"},
+        {"Juliett Download Center", "get", root + "/juliett/add?" + pad + "&category=2%5F50", "No response", ""},
+    };
+    TempDir answers;
+    HTTPClass http;
+    Transfer transfer;
+    SiteSubmitter submitter(http, transfer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        const std::string file = ResponseFilePath(answers.Folder(), c.site);
+        EXPECT_EQ(submitter.SubmitSite(c.link, file, c.method), c.status);
+        if (std::string(c.status) == "Successful")
+            EXPECT_NE(ReadFile(file).find(c.answerHolds), std::string::npos) << ReadFile(file);
+        else
+            EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 TEST(DemoSitesProgramTest, ShippedCatalogueIsTheFarmsOwnForPort8777) {
