@@ -61,7 +61,7 @@ CodingResult DataFileEncoder::EncodeDataFile() const {
                              result.lines);
             break;
         }
-        if (input.Truncated()) {
+        if (input.LineLength() > kMaxPlainLine) {
             result = Failure(FullFileToEncode,
                              LineFailure(number, std::to_string(input.LineLength()) +
                                                      " characters, more than a line may hold (" +
@@ -109,7 +109,7 @@ CodingResult DecodeDataFile(const std::string& scrambledPath, std::uint8_t key, 
         ++number;
         if (input.Failed())
             break;
-        if (input.Truncated())
+        if (input.LineLength() > kMaxScrambledLine)
             return Failure(scrambledPath,
                            LineFailure(number, std::to_string(input.LineLength()) +
                                                    " digits, more than a scrambled line may hold (" +

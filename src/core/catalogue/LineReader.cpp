@@ -6,13 +6,6 @@
 
 namespace tarvelin {
 
-namespace {
-
-// Large enough that a catalogue is read in a handful of system calls, small enough to stay in the cache.
-constexpr std::size_t kBlockSize = 256 * 1024;
-
-} // namespace
-
 LineReader::LineReader(std::size_t keepAtMost) : m_keepAtMost(keepAtMost) {}
 
 LineReader::~LineReader() {
@@ -31,7 +24,7 @@ bool LineReader::Open(const std::string& path) {
     }
     // The reader does its own buffering in blocks; a second buffer inside the stream would only copy twice.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
-    m_buffer.resize(kBlockSize);
+    m_buffer.resize(kLineReaderBlock);
     m_exhausted = false;
     Refill();
     return true;

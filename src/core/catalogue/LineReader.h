@@ -8,6 +8,10 @@
 
 namespace tarvelin {
 
+// The reader's block: large enough that a catalogue is read in a handful of system calls, small enough to stay
+// in the cache.
+inline constexpr std::size_t kLineReaderBlock = 256 * 1024;
+
 // Reads a file line by line the way the catalogue files are defined: a line ends at a carriage return, and a line
 // feed directly after it belongs to that line end; a line feed anywhere else is an ordinary byte of the line. The
 // last line needs no line end. Every byte value is kept, NUL included.

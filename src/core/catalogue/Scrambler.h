@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxScrambledLine = 2 * kMaxPlainLine;
 // sequence starts again with every line. A key above kMaxDataFileKey is refused by both directions.
 //   ScrambleLine("", 90)            -> ""
 //   ScrambleLine("A", 90)           -> "1B"          ('A' 0x41 ^ 0x5A)
-//   ScrambleLine("AAAAAA", 0)       -> "414043424141" (keys 0 1 2 3 4 0)
+//   ScrambleLine("AAAAAA", 0)       -> "414043424541" (keys 0 1 2 3 4 0)
 //   ScrambleLine(1002 characters, k) -> nullopt
 [[nodiscard]] std::optional<std::string> ScrambleLine(std::string_view plain, std::uint8_t key);
 

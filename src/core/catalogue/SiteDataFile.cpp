@@ -247,6 +247,10 @@ void SiteDataFile::ReadNextSite() {
             interpreted = true;
         }
     }
+    // The file ended inside a record (no empty line after it). It counts only if it is enabled, like any other
+    // record: a disabled or unmarked last record must not reach the site list.
+    if (!m_record.enabled)
+        ResetSiteRecord();
 }
 
 } // namespace tarvelin
