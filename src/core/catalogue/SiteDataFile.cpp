@@ -62,6 +62,45 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
     return true;
 }
 
+// The key fields by the length of their key, so that a key line is compared with one to three keys only.
+constexpr std::size_t kLongestKey = 15;
+constexpr std::array<std::array<std::int8_t, 4>, kLongestKey + 1> kKeysByLength = [] {
+    std::array<std::array<std::int8_t, 4>, kLongestKey + 1> byLength{};
+    for (auto& candidates : byLength)
+        candidates.fill(-1);
+    for (std::size_t i = 0; i < kKeyFields.size(); ++i) {
+        auto& candidates = byLength[kKeyFields[i].key.size()];
+        std::size_t slot = 0;
+        while (candidates[slot] >= 0)
+            ++slot;
+        candidates[slot] = static_cast<std::int8_t>(i);
+    }
+    return byLength;
+}();
+
+// Keys are a few letters long; a loop here beats a call into the library's general comparison.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+std::string* FieldOfKey(SiteRecord& record, std::string_view key) {
+    if (key.size() > kLongestKey)
+        return nullptr;
+    for (const std::int8_t index : kKeysByLength[key.size()]) {
+        if (index < 0)
+            return nullptr;
+        if (SameKey(kKeyFields[static_cast<std::size_t>(index)].key, key))
+            return &(record.*kKeyFields[static_cast<std::size_t>(index)].field);
+    }
+    return nullptr;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -187,16 +226,21 @@ void SiteDataFile::ResetSiteRecord() {
 }
 
 void SiteDataFile::ParseSiteLine(std::string_view line) {
-    if (StartsWithWord(line, "enabled")) {
+    // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
+    const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
+    if (first == 'e' && StartsWithWord(line, "enabled")) {
         m_record.enabled = true;
         return;
     }
-    if (StartsWithWord(line, "disabled")) {
+    if (first == 'd' && StartsWithWord(line, "disabled")) {
         m_record.enabled = false;
         return;
     }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos)
+    // Keys are short, so a plain loop finds the "=" sooner than a library search that is set up for long texts.
+    std::size_t equals = 0;
+    while (equals < line.size() && line[equals] != '=')
+        ++equals;
+    if (equals == line.size())
         return; // neither marker nor key line: nothing to interpret
     std::string_view key = line.substr(0, equals);
     std::string_view value = line.substr(equals + 1);
@@ -204,15 +248,12 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
         value.remove_prefix(1);
     while (!key.empty() && key.back() == ' ')
         key.remove_suffix(1);
-    if (key == "cattype") {
+    if (SameKey(key, "cattype")) {
         m_record.cattype = CatTypeValue(value);
-    } else {
-        for (const auto& keyField : kKeyFields) {
-            if (keyField.key == key) {
-                (m_record.*keyField.field).assign(value);
-                break;
-            }
-        }
+    } else if (std::string* field = FieldOfKey(m_record, key)) {
+        // Into the storage the field already has from earlier records: no allocation once the first ones are read.
+        field->clear();
+        field->append(value);
     }
     // Checked after every key line, known or not; a marker line does not come here.
     if (m_record.cattype > 4)

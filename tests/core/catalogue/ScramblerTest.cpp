@@ -181,3 +181,49 @@ TEST(ScramblerTest, HexDigitsOfNibblesAndBytes) {
 
 } // namespace
 } // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The rule written out plainly, one pair after the other, to hold the fast paths of UnscrambleLine against.
+std::optional<std::string> UnscrambleByTheRule(std::string_view scrambled, std::uint8_t key) {
+    if (scrambled.size() % 2 != 0 || scrambled.size() / 2 > kMaxPlainLine)
+        return std::nullopt;
+    auto digit = [](unsigned char code) { return code <= 57 ? code - 48 : code - 55; };
+    std::string plain;
+    for (std::size_t j = 0; j < scrambled.size() / 2; ++j) {
+        const int high = digit(static_cast<unsigned char>(scrambled[2 * j]));
+        const int low = digit(static_cast<unsigned char>(scrambled[2 * j + 1]));
+        if (high < 0 || high > 255 || low < 0 || low > 255 || 16 * high + low > 255)
+            return std::nullopt;
+        plain += static_cast<char>((16 * high + low) ^ (key + j % 5));
+    }
+    return plain;
+}
+
+TEST(ScramblerTest, UnscramblingAgreesWithTheRuleAtEveryLengthAndPlace) {
+    // Lines of every length up to a few blocks, with an odd character put at each place in turn: the fast paths
+    // for upper-case digits must hand over to the full rule exactly where the odd character sits.
+    const std::string oddCharacters = std::string("aG/ \x80\xFF", 6) + std::string(1, '\0') + "f:@";
+    for (std::size_t pairs = 0; pairs <= 40; ++pairs) {
+        std::string line;
+        for (std::size_t j = 0; j < pairs; ++j)
+            line += ByteToHexPair(static_cast<std::uint8_t>(j * 29 + 3));
+        for (const std::uint8_t key : {0, 90, 251}) {
+            SCOPED_TRACE("pairs " + std::to_string(pairs) + ", key " + std::to_string(key));
+            EXPECT_EQ(UnscrambleLine(line, key), UnscrambleByTheRule(line, key));
+            for (std::size_t place = 0; place < line.size(); ++place) {
+                for (const char odd : oddCharacters) {
+                    std::string damaged = line;
+                    damaged[place] = odd;
+                    const auto expected = UnscrambleByTheRule(damaged, key);
+                    ASSERT_EQ(UnscrambleLine(damaged, key), expected)
+                        << "character " << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << place;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvelin
