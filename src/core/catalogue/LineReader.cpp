@@ -24,7 +24,10 @@ bool LineReader::Open(const std::string& path) {
     }
     // The reader does its own buffering in blocks; a second buffer inside the stream would only copy twice.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
-    m_buffer.resize(kLineReaderBlock);
+    // Not cleared: only bytes that were read are ever looked at. Kept across Close, since the reader is opened
+    // again and again over the life of the program.
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(kLineReaderBlock);
     m_exhausted = false;
     Refill();
     return true;
@@ -40,8 +43,6 @@ void LineReader::Close() {
     m_carry.clear();
     m_owned = false;
     m_length = 0;
-    // Give the block back: a closed reader should not hold a quarter of a megabyte.
-    std::vector<char>().swap(m_buffer);
 }
 
 void LineReader::Refill() {
@@ -49,7 +50,7 @@ void LineReader::Refill() {
     if (m_exhausted)
         return;
     errno = 0;
-    const std::size_t count = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+    const std::size_t count = std::fread(m_buffer.get(), 1, kLineReaderBlock, m_file);
     if (count == 0) {
         m_exhausted = true;
         if (std::ferror(m_file)) {
@@ -98,7 +99,7 @@ bool LineReader::ReadLine() {
     if (!EnsureData())
         return false;
     for (;;) {
-        const char* start = m_buffer.data() + m_pos;
+        const char* start = m_buffer.get() + m_pos;
         const std::size_t available = m_end - m_pos;
         const auto* cr = static_cast<const char*>(std::memchr(start, '\r', available));
         const std::size_t count = cr != nullptr ? static_cast<std::size_t>(cr - start) : available;

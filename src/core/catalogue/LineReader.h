@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarvelin {
 
@@ -59,7 +59,7 @@ private:
 
     std::size_t m_keepAtMost;
     std::FILE* m_file = nullptr;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // kLineReaderBlock bytes, kept from the first Open to the end of the reader
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_exhausted = true;
