@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace tarvelin {
@@ -48,6 +49,10 @@ CodingResult DataFileEncoder::EncodeDataFile() const {
     LineReader input(kMaxPlainLine + 1);
     if (!input.Open(FullFileToEncode))
         return Failure(FullFileToEncode, "cannot open for reading: " + SystemError(input.ErrorNumber()), 0);
+    // Emptying the output first would destroy the plain file if both names lead to the same file.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(FullFileToEncode, FullEncodedFileName, sameError))
+        return Failure(FullEncodedFileName, "is the file to encode itself; it would be emptied", 0);
     std::ofstream output(FullEncodedFileName, std::ios::binary | std::ios::trunc);
     if (!output)
         return Failure(FullEncodedFileName, "cannot create: " + SystemError(errno), 0);

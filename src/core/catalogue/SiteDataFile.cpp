@@ -62,7 +62,7 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
     return true;
 }
 
-// The key fields by the length of their key, so that a key line is compared with one to three keys only.
+// The key fields by the length of their key, so that a key line is compared with at most four keys.
 constexpr std::size_t kLongestKey = 15;
 constexpr std::array<std::array<std::int8_t, 4>, kLongestKey + 1> kKeysByLength = [] {
     std::array<std::array<std::int8_t, 4>, kLongestKey + 1> byLength{};

@@ -115,6 +115,19 @@ TEST(DataFileEncoderTest, FailuresNameTheFile) {
     }
 }
 
+TEST(DataFileEncoderTest, RefusesToWriteOverTheFileItEncodes) {
+    test::TempDir dir;
+    const auto plain = dir.Write("proj.ini", "name=A\r\n");
+    std::filesystem::create_symlink(plain, dir.Path() / "link.ini");
+    for (const auto& output : {plain, dir.Path() / "." / "proj.ini", dir.Path() / "link.ini"}) {
+        SCOPED_TRACE(output.string());
+        const auto result = Encode(plain, output);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, output.string() + ": is the file to encode itself; it would be emptied");
+        EXPECT_EQ(test::ReadFile(plain), "name=A\r\n");
+    }
+}
+
 TEST(DataFileEncoderTest, ExistingOutputIsEmptiedFirst) {
     test::TempDir dir;
     const auto output = dir.Write("projenc.ini", std::string(5000, 'Z'));
