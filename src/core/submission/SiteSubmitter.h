@@ -19,6 +19,7 @@ public:
     // "post" in any letter case takes the POST path, everything else the GET path.
     // Returns exactly "Successful", "No response" or "Saving site failed".
     std::string SubmitSite(const std::string& link, const std::string& ResponseFile, const std::string& method);
+    // The longest one site may take, on either path (30 s unless changed).
     void SetTimeout(std::chrono::milliseconds timeout);
 
 private:

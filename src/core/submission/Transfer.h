@@ -6,6 +6,10 @@
 namespace tarvelin {
 
 // The GET transfer: fetches a complete link and hands its body out in chunks.
+//   OpenURL("http://host/add?a=1&b=2")  -> GET /add?a=1&b=2 to host, port 80; the body is then pending
+//   OpenURL("host:8080/add?a=1")        -> the same over http to port 8080
+//   OpenURL("ftp://host/x")             -> false, nothing is fetched
+// Requests carry Host, "User-Agent: HTTP Client" and "Accept: */*"; no proxy is ever used.
 class Transfer {
 public:
     Transfer();
@@ -15,18 +19,22 @@ public:
 
     // Stops any transfer and drops what is pending.
     void Cancel();
+    // The longest a whole fetch may take, redirects included.
     void SetRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // PEM file of the certificates to trust for https; "" (the default) trusts the system's.
+    void SetCAFile(const std::string& path) { m_caFile = path; }
     // GET of the whole link. False on a connection failure, a time-out or a refused scheme; `error` says why.
-    // On success the body is pending for GetChunk.
+    // On success the body, whatever the status code, is pending for GetChunk.
     bool OpenURL(const std::string& link, std::string& error);
     // The next at most `maxBytes` bytes of the pending body; "" when nothing is pending.
     std::string GetChunk(std::size_t maxBytes = 4096);
 
 private:
     std::chrono::milliseconds m_timeout{30000};
+    std::string m_caFile;
     std::string m_pending;
     std::size_t m_offset = 0;
-    void* m_curl = nullptr;
+    void* m_curl = nullptr; // CURL*, kept between fetches so connections are reused
 };
 
 } // namespace tarvelin

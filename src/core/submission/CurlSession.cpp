@@ -1,0 +1,67 @@
+#include "submission/CurlSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace tarvelin::curl {
+
+namespace {
+
+// Browsers give up after about twenty hops; a submission has no business with long chains.
+constexpr long kMaxRedirects = 5;
+constexpr const char* kUserAgent = "HTTP Client";
+
+} // namespace
+
+void EnsureGlobalInit() {
+    // A function-local static is initialised exactly once, even when several threads arrive together.
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)init;
+}
+
+void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const std::string& caFile) {
+    CURL* curl = static_cast<CURL*>(handle);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // An empty proxy switches proxies off; "*" keeps http_proxy and friends from the environment out as well.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 1)));
+    // Time-outs must not rely on signals: the program may fetch from a worker thread.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToString);
+}
+
+std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+std::string LinkScheme(std::string_view link) {
+    const auto separator = link.find("://");
+    const auto firstDelimiter = link.find_first_of("/?#");
+    if (separator == std::string_view::npos || separator == 0 || firstDelimiter < separator)
+        return {};
+    return AsciiLower(link.substr(0, separator));
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace tarvelin::curl

@@ -1,0 +1,288 @@
+#include "submission/HTTPClass.h"
+
+#include "submission/CurlSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr long kHttpPort = 80;
+constexpr long kHttpsPort = 443;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsAsciiLetterOrDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && curl::AsciiLower(a) == curl::AsciiLower(b);
+}
+
+// A host name, an IPv4 address or a bracketed IPv6 address. Anything else ("user@host", a space, an empty name)
+// would make libcurl send credentials or reject the link, so such a server is refused up front.
+bool IsServerName(const std::string& server) {
+    if (server.empty())
+        return false;
+    if (server.front() == '[') {
+        if (server.size() < 3 || server.back() != ']')
+            return false;
+        return std::all_of(server.begin() + 1, server.end() - 1, [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return IsAsciiLetterOrDigit(c) || c == ':' || c == '.';
+        });
+    }
+    return std::all_of(server.begin(), server.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return IsAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c >= 0x80;
+    });
+}
+
+// The request method goes into the request line as it stands, so it must be a plain HTTP token.
+bool IsMethodToken(const std::string& method) {
+    return !method.empty() && std::all_of(method.begin(), method.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return IsAsciiLetterOrDigit(c) || std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+    });
+}
+
+// "host" -> host, default port; "host:8080" -> host, 8080; "[::1]:81" -> [::1], 81. False for a port that is not
+// a number from 1 to 65535.
+bool SplitAuthority(const std::string& authority, long defaultPort, std::string& host, long& port) {
+    std::size_t colon = std::string::npos;
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos)
+            return false;
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':')
+                return false;
+            colon = close + 1;
+        }
+    } else {
+        colon = authority.rfind(':');
+    }
+    host = authority.substr(0, colon);
+    port = defaultPort;
+    if (colon == std::string::npos || colon + 1 == authority.size())
+        return true;
+    const std::string digits = authority.substr(colon + 1);
+    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    port = std::stol(digits);
+    return port >= 1 && port <= 65535;
+}
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+void AddHeader(HeaderList& list, const char* header) {
+    list.reset(curl_slist_append(list.release(), header));
+}
+
+} // namespace
+
+HTTPClass::HTTPClass() {
+    curl::EnsureGlobalInit();
+    m_curl = curl_easy_init();
+}
+
+HTTPClass::~HTTPClass() {
+    if (m_curl != nullptr)
+        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+void HTTPClass::SetField(const std::string& name, const std::string& value) {
+    m_values[static_cast<std::size_t>(FindField(name, true))] = value;
+}
+
+std::string HTTPClass::Field(const std::string& name) const {
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (EqualsIgnoringCase(m_names[i], name))
+            return m_values[i];
+    }
+    return {};
+}
+
+int HTTPClass::FindField(const std::string& name, bool add) {
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (EqualsIgnoringCase(m_names[i], name))
+            return static_cast<int>(i);
+    }
+    if (!add)
+        return -1;
+    m_names.push_back(name);
+    m_values.emplace_back();
+    return static_cast<int>(m_names.size() - 1);
+}
+
+std::string HTTPClass::BuildFormData() const {
+    std::string data;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (i > 0)
+            data += '&';
+        data += m_names[i];
+        data += '=';
+        data += m_values[i];
+    }
+    return data;
+}
+
+bool HTTPClass::ParseURL(const std::string& url) {
+    std::string rest = url;
+    const std::string scheme = curl::LinkScheme(rest);
+    if (!scheme.empty()) {
+        if (scheme != "http" && scheme != "https")
+            return false;
+        rest.erase(0, scheme.size() + 3);
+    }
+    m_parsedTls = scheme == "https";
+
+    // The first "?" ends the address: whatever follows is query, "/" and "?" included.
+    const auto question = rest.find('?');
+    const std::string address = rest.substr(0, question);
+    ParsedQuery = question == std::string::npos ? std::string() : rest.substr(question + 1);
+
+    const auto slash = address.find('/');
+    if (!SplitAuthority(address.substr(0, slash), m_parsedTls ? kHttpsPort : kHttpPort, ParsedServer, m_parsedPort) ||
+        !IsServerName(ParsedServer)) {
+        return false;
+    }
+    m_objectName = slash == std::string::npos ? std::string() : address.substr(slash + 1);
+    const auto lastSlash = m_objectName.rfind('/');
+    ParsedPath = lastSlash == std::string::npos ? std::string() : m_objectName.substr(0, lastSlash);
+    ParsedFile = lastSlash == std::string::npos ? m_objectName : m_objectName.substr(lastSlash + 1);
+
+    // Pairs are split at "&", names from values at the first "="; a pair without "=" is a name with an empty
+    // value, and empty pairs ("a=1&&b=2", a trailing "&") carry nothing. Nothing is decoded.
+    std::size_t start = 0;
+    while (start <= ParsedQuery.size()) {
+        auto end = ParsedQuery.find('&', start);
+        if (end == std::string::npos)
+            end = ParsedQuery.size();
+        const std::string pair = ParsedQuery.substr(start, end - start);
+        if (!pair.empty()) {
+            const auto equals = pair.find('=');
+            SetField(pair.substr(0, equals), equals == std::string::npos ? std::string() : pair.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool HTTPClass::OpenHTTP(const std::string& server, long port, const std::string& userName, const std::string& password,
+                         bool useTls) {
+    CloseHTTP();
+    if (m_curl == nullptr || !IsServerName(server) || port > 65535)
+        return false;
+    m_tls = useTls;
+    m_server = server;
+    m_port = port > 0 ? port : (useTls ? kHttpsPort : kHttpPort);
+    m_userName = userName;
+    m_password = password;
+    m_open = true;
+    return true;
+}
+
+void HTTPClass::CloseHTTP() {
+    // The easy handle stays: it holds the connection cache, which later requests to the same server reuse.
+    m_open = false;
+    m_server.clear();
+    m_userName.clear();
+    m_password.clear();
+}
+
+std::string HTTPClass::SendRequest(std::string file, std::string& method, const std::string& referer, bool reload) {
+    (void)referer; // no request carries a referrer
+    for (char& c : method) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!m_open || m_curl == nullptr || !IsMethodToken(method))
+        return {};
+
+    const std::string data = BuildFormData();
+    const bool post = method == "POST";
+    if (!data.empty() && !post)
+        file += "?" + data;
+    const std::string url =
+        std::string(m_tls ? "https://" : "http://") + m_server + ":" + std::to_string(m_port) + "/" + file;
+
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_easy_reset(curl);
+    curl::ApplyCommonOptions(curl, m_timeout, m_caFile);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // The object name goes out as the link has it: "dir/../x.php" is not folded into "x.php".
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+
+    HeaderList headers;
+    // libcurl would otherwise announce large bodies with "Expect: 100-continue" and wait for the server.
+    AddHeader(headers, "Expect:");
+    if (reload) {
+        AddHeader(headers, "Pragma: no-cache");
+        AddHeader(headers, "Cache-Control: no-cache");
+    }
+    if (post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        // An empty form is a bare POST: Content-Length 0 and no Content-Type.
+        AddHeader(headers, data.empty() ? "Content-Type:" : "Content-Type: application/x-www-form-urlencoded");
+    } else if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (!m_userName.empty() || !m_password.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, m_userName.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+    }
+
+    std::string answer;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    // A failure after part of the body arrived keeps that part: it is what the site answered. Bodies of
+    // redirects are never collected, so a refused redirect leaves the answer empty.
+    curl_easy_perform(curl);
+    // The header list dies with this call; the handle must not point at it any more.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    return answer;
+}
+
+std::string HTTPClass::URLEncode(const std::string& data) const {
+    std::string encoded;
+    encoded.reserve(data.size() * 3);
+    for (const char ch : data) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (IsAsciiLetterOrDigit(b)) {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += kHexDigits[b >> 4];
+            encoded += kHexDigits[b & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string HTTPClass::PostOrGetData(const std::string& url, const std::string& method) {
+    m_names.clear();
+    m_values.clear();
+    if (!ParseURL(url))
+        return {};
+    if (!OpenHTTP(ParsedServer, m_parsedPort, {}, {}, m_parsedTls))
+        return {};
+    std::string verb = method;
+    return SendRequest(m_objectName, verb, {}, true);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,68 @@
+#include "submission/Transfer.h"
+
+#include "submission/CurlSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace tarvelin {
+
+Transfer::Transfer() {
+    curl::EnsureGlobalInit();
+    m_curl = curl_easy_init();
+}
+
+Transfer::~Transfer() {
+    if (m_curl != nullptr)
+        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+void Transfer::Cancel() {
+    // Fetches run to their end inside OpenURL, so all there is to stop is the body still waiting to be read.
+    m_pending.clear();
+    m_offset = 0;
+}
+
+bool Transfer::OpenURL(const std::string& link, std::string& error) {
+    Cancel();
+    error.clear();
+    if (m_curl == nullptr) {
+        error = "the HTTP layer could not be set up";
+        return false;
+    }
+    const std::string scheme = curl::LinkScheme(link);
+    if (!scheme.empty() && scheme != "http" && scheme != "https") {
+        error = "only http and https links can be fetched";
+        return false;
+    }
+    // Without a scheme libcurl would guess one from the host name ("ftp.example.org" -> ftp); a link here is
+    // always a web page.
+    const std::string url = scheme.empty() ? "http://" + link : link;
+
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_easy_reset(curl);
+    curl::ApplyCommonOptions(curl, m_timeout, m_caFile);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) {
+        error = curl_easy_strerror(result);
+        return false;
+    }
+    m_pending = std::move(body);
+    return true;
+}
+
+std::string Transfer::GetChunk(std::size_t maxBytes) {
+    const std::size_t count = std::min(maxBytes, m_pending.size() - m_offset);
+    std::string chunk = m_pending.substr(m_offset, count);
+    m_offset += count;
+    if (m_offset == m_pending.size())
+        Cancel();
+    return chunk;
+}
+
+} // namespace tarvelin
