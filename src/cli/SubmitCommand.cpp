@@ -265,7 +265,7 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
                         "Folder for Report.html and the answer files (default: the program's folder)");
     command->add_flag("--dry-run", options->dryRun, "Print each selected site's method and request; send nothing");
     command->add_option("--timeout", options->timeoutSeconds, "Seconds to wait for one site (default 30)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.001, 86400.0));
     command->callback([options, &exitCode] { exitCode = Submit(*options); });
 }
 
