@@ -81,12 +81,16 @@ int UsageError(const std::string& line) {
     return kUsageError;
 }
 
-std::string AsFolder(std::string path) {
-    if (path.empty())
-        return "./";
-    if (path.back() != '/')
-        path += '/';
-    return path;
+// The output folder as an absolute path ending in "/". The report links the answer files by their full path, which
+// a browser reads relative to the report itself: a relative folder would make every such link point elsewhere.
+std::string AsFolder(const std::string& path) {
+    std::error_code error;
+    std::string folder = std::filesystem::absolute(path.empty() ? "." : path, error).lexically_normal().string();
+    if (error)
+        folder = path;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
 }
 
 // The catalogue records of the selected sites, in selection order, read the way the run will read them.

@@ -164,6 +164,18 @@ TEST_F(SubmitCommand, SubmitsTheChosenSitesAndWritesTheReport) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out" / "rs_Beta.html"));
 }
 
+TEST_F(SubmitCommand, ARelativeOutputFolderStillLinksTheAnswersFromTheReport) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
+    const auto relative = std::filesystem::relative(dir.Path() / "out", std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", relative.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string folder = std::filesystem::canonical(dir.Path() / "out").string() + "/";
+    EXPECT_NE(result.out.find("Report: " + folder + "Report.html"), std::string::npos) << result.out;
+    EXPECT_NE(ReadFile(dir.Path() / "out" / "Report.html").find(R"(<a href=")" + folder + R"(rs_One.html">)"),
+              std::string::npos);
+}
+
 TEST_F(SubmitCommand, SitesThatFailGiveExitStatusOne) {
     // A port that is bound but never listens refuses every connection.
     const int refusing = ::socket(AF_INET, SOCK_STREAM, 0);
