@@ -30,6 +30,7 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -198,6 +199,8 @@ TEST_F(ViewerTest, OpensWithItsLayoutToolbarAndHiddenAddressBox) {
     EXPECT_EQ(m_viewer->size(), QSize(634, 406));
     EXPECT_EQ(m_viewer->pos(), QPoint(77, 148));
     EXPECT_EQ(Timer()->interval(), 5);
+    EXPECT_FALSE(Timer()->isActive());
+    EXPECT_TRUE(Browser()->page()->profile()->isOffTheRecord());
 
     const char* const keys[] = {"Back", "Forward", "Stop", "Refresh", "Home", "Search"};
     auto* toolbar = m_viewer->findChild<QToolBar*>("tbToolBar");
@@ -251,6 +254,23 @@ TEST_F(ViewerTest, EmptyStartingAddressLoadsNothing) {
     EXPECT_EQ(m_startedSpy->count(), 0);
     EXPECT_EQ(Title(), QString());
     EXPECT_EQ(m_viewer->findChild<QComboBox*>("cboAddress")->count(), 0);
+
+    // With nothing shown and no home page, the buttons find nothing to do; the timer stops at its next tick.
+    for (const char* key : {"Back", "Forward", "Refresh", "Home", "Stop"}) {
+        SCOPED_TRACE(key);
+        Press(key);
+        EXPECT_TRUE(ShowsTitle(QString())) << Title().toStdString();
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(m_startedSpy->count(), 0);
+}
+
+TEST_F(ViewerTest, AnAddressThatCannotBeLoadedShowsTheEnginesOwnPage) {
+    Open(Folder() + "/no-such-report.html");
+    ASSERT_TRUE(WaitFor([&] { return m_finishedSpy->count() == 1 && !Timer()->isActive(); }));
+    EXPECT_FALSE(m_finishedSpy->at(0).at(0).toBool());
+    EXPECT_EQ(Title(), Browser()->title());
+    EXPECT_NE(Title(), QStringLiteral("Working..."));
 }
 
 TEST_F(ViewerTest, TitleReadsWorkingWhileLoadingThenThePageName) {
