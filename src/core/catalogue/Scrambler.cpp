@@ -1,28 +1,178 @@
 #include "catalogue/Scrambler.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelin {
 
 namespace {
 
-// The key of position i is key + (i mod 5), counted from the start of every line.
-class KeySequence {
-public:
-    explicit KeySequence(std::uint8_t key) : m_first(key), m_current(key) {}
-    std::uint8_t Next() {
-        const std::uint8_t value = m_current;
-        m_current = m_current + 1 > m_first + 4 ? m_first : static_cast<std::uint8_t>(m_current + 1);
-        return value;
+// The keys of positions 0 to 4 of a line; position i uses keys[i mod 5].
+std::array<std::uint8_t, 5> KeysOfLine(std::uint8_t key) {
+    return {key, static_cast<std::uint8_t>(key + 1), static_cast<std::uint8_t>(key + 2),
+            static_cast<std::uint8_t>(key + 3), static_cast<std::uint8_t>(key + 4)};
+}
+
+// A digit's value by its code: '0'..'9' count from '0', everything above '9' from 'A' - 10. Codes below '0' give
+// a negative value, which no pair accepts.
+constexpr int DigitValue(int code) {
+    return code <= '9' ? code - 48 : code - 55;
+}
+
+// The reader converts every digit of the catalogue, so a pair is two table look-ups and a sum: the first digit's
+// table holds 16 * value, the second's the value, and a digit that can never be part of a byte holds a large
+// negative number. A pair makes a byte exactly when the sum lies from 0 to 255.
+constexpr int kNoDigit = -4096;
+constexpr std::array<std::int16_t, 256> kFirstDigit = [] {
+    std::array<std::int16_t, 256> values{};
+    for (int code = 0; code < 256; ++code) {
+        const int value = DigitValue(code);
+        values[static_cast<std::size_t>(code)] =
+            static_cast<std::int16_t>(value < 0 || value > 15 ? kNoDigit : 16 * value);
     }
+    return values;
+}();
+constexpr std::array<std::int16_t, 256> kSecondDigit = [] {
+    std::array<std::int16_t, 256> values{};
+    for (int code = 0; code < 256; ++code) {
+        const int value = DigitValue(code);
+        values[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(value < 0 ? kNoDigit : value);
+    }
+    return values;
+}();
 
-private:
-    std::uint8_t m_first;
-    std::uint8_t m_current;
-};
+// The pair's byte, or a value outside 0..255 when the pair makes none.
+inline int PairValue(unsigned char first, unsigned char second) {
+    return kFirstDigit[first] + kSecondDigit[second];
+}
 
-// A digit's value by its code, as the format defines it: '0'..'9' count from '0', everything above '9' from 'A' - 10.
-int DigitValue(unsigned char digit) { return digit <= '9' ? digit - 48 : digit - 55; }
+// The same for all 65,536 pairs at once, indexed by the two digits read together as one 16-bit number (in the
+// machine's byte order): one load and one look-up per pair in the reader's hot loop. Only the entries of real
+// digit pairs are touched when reading a sound file, a few kilobytes of the table.
+const std::int16_t* PairTable() {
+    static const std::vector<std::int16_t> table = [] {
+        std::vector<std::int16_t> values(256 * 256);
+        for (int first = 0; first < 256; ++first) {
+            for (int second = 0; second < 256; ++second) {
+                const unsigned char pair[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+                std::uint16_t index = 0;
+                std::memcpy(&index, pair, 2);
+                values[index] = static_cast<std::int16_t>(PairValue(pair[0], pair[1]));
+            }
+        }
+        return values;
+    }();
+    return table.data();
+}
+
+// Pairs `from` to `count` - 1 by the full digit rule. Any pair outside 0..255 leaves bits above the low eight in
+// `outside`, which is checked once at the end of the line.
+bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t count, std::uint8_t key,
+                     unsigned char* out) {
+    const std::int16_t* pairs = PairTable();
+    auto pair = [&](std::size_t index) {
+        std::uint16_t twoDigits = 0;
+        std::memcpy(&twoDigits, digits + 2 * index, 2);
+        return static_cast<int>(pairs[twoDigits]);
+    };
+    const auto keys = KeysOfLine(key);
+    int outside = 0;
+    std::size_t j = from;
+    std::size_t k = j % 5;
+    // Up to the next multiple of five, so that the unrolled loop below starts with the key itself.
+    for (; j < count && k != 0; ++j, k = k == 4 ? 0 : k + 1) {
+        const int value = pair(j);
+        outside |= value;
+        out[j] = static_cast<unsigned char>(value ^ keys[k]);
+    }
+    for (; j + 5 <= count; j += 5) {
+        const int v0 = pair(j);
+        const int v1 = pair(j + 1);
+        const int v2 = pair(j + 2);
+        const int v3 = pair(j + 3);
+        const int v4 = pair(j + 4);
+        outside |= v0 | v1 | v2 | v3 | v4;
+        out[j] = static_cast<unsigned char>(v0 ^ keys[0]);
+        out[j + 1] = static_cast<unsigned char>(v1 ^ keys[1]);
+        out[j + 2] = static_cast<unsigned char>(v2 ^ keys[2]);
+        out[j + 3] = static_cast<unsigned char>(v3 ^ keys[3]);
+        out[j + 4] = static_cast<unsigned char>(v4 ^ keys[4]);
+    }
+    for (k = 0; j < count; ++j, ++k) {
+        const int value = pair(j);
+        outside |= value;
+        out[j] = static_cast<unsigned char>(value ^ keys[k]);
+    }
+    return (outside & ~0xFF) == 0;
+}
+
+#if defined(__SSE2__)
+// Sixteen pairs (then eight) at a time while they are all upper-case hexadecimal digits, which is what ScrambleLine
+// writes; such pairs always make a byte. Returns how many pairs it did; the rest (a short tail, or a block holding any
+// other character) is left to UnscramblePairs, which applies the full rule.
+std::size_t UnscrambleUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
+                                     unsigned char* out) {
+    if (count < 8)
+        return 0;
+    // Key offsets of positions 0 to 19: the offsets of the block at j start at entry j mod 5.
+    static constexpr unsigned char kOffsets[32] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0,
+                                                   1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1};
+    const __m128i baseKey = _mm_set1_epi8(static_cast<char>(key));
+    const __m128i belowZero = _mm_set1_epi8('0' - 1);
+    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+    const __m128i belowA = _mm_set1_epi8('A' - 1);
+    const __m128i aboveF = _mm_set1_epi8('F' + 1);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letterGap = _mm_set1_epi8('A' - '9' - 1);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    // Nibble values of 16 digits; `valid` gets the lanes that are digits. Codes from 128 up are negative as signed
+    // bytes and so fall below '0'.
+    auto nibbles = [&](__m128i text, int& validMask) {
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(text, belowZero), _mm_cmplt_epi8(text, aboveNine));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(text, belowA), _mm_cmplt_epi8(text, aboveF));
+        validMask &= _mm_movemask_epi8(_mm_or_si128(isDigit, isLetter));
+        return _mm_sub_epi8(_mm_sub_epi8(text, zero), _mm_and_si128(isLetter, letterGap));
+    };
+    // Each 16-bit lane holds one pair: the first digit in its low byte, the second in its high byte.
+    auto bytesOfPairs = [&](__m128i values) {
+        return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, lowBytes), 4), _mm_srli_epi16(values, 8));
+    };
+    std::size_t j = 0;
+    for (; j + 16 <= count; j += 16) {
+        int validMask = 0xFFFF;
+        const __m128i first = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j)), validMask);
+        const __m128i second =
+            nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j + 16)), validMask);
+        if (validMask != 0xFFFF)
+            break;
+        const __m128i bytes = _mm_packus_epi16(bytesOfPairs(first), bytesOfPairs(second));
+        const __m128i keys = _mm_add_epi8(baseKey, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets + j % 5)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(bytes, keys));
+    }
+    // Most catalogue lines are short: one more step of eight pairs leaves at most seven to the rule-by-rule loop.
+    if (j + 8 <= count) {
+        int validMask = 0xFFFF;
+        const __m128i first = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j)), validMask);
+        if (validMask == 0xFFFF) {
+            const __m128i bytes = _mm_packus_epi16(bytesOfPairs(first), _mm_setzero_si128());
+            const __m128i keys =
+                _mm_add_epi8(baseKey, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets + j % 5)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(bytes, keys));
+            j += 8;
+        }
+    }
+    return j;
+}
+#else
+std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
+    return 0;
+}
+#endif
 
 } // namespace
 
@@ -38,48 +188,49 @@ std::string ByteToHexPair(std::uint8_t value) {
 }
 
 std::string BytesToHex(const std::uint8_t* bytes, std::size_t count) {
-    std::string hex;
-    hex.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i)
-        hex += ByteToHexPair(bytes[i]);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex(count * 2, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        hex[2 * i] = kDigits[bytes[i] >> 4];
+        hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
     return hex;
 }
 
 std::optional<std::uint8_t> HexPairToByte(std::string_view pair) {
     if (pair.size() != 2)
         return std::nullopt;
-    const int high = DigitValue(static_cast<unsigned char>(pair[0]));
-    const int low = DigitValue(static_cast<unsigned char>(pair[1]));
-    if (high < 0 || high > 255 || low < 0 || low > 255)
-        return std::nullopt;
-    const int value = 16 * high + low;
-    if (value > 255)
+    const int value = PairValue(static_cast<unsigned char>(pair[0]), static_cast<unsigned char>(pair[1]));
+    if (value < 0 || value > 255)
         return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
 std::optional<std::string> ScrambleLine(std::string_view plain, std::uint8_t key) {
-    if (plain.size() > kMaxPlainLine)
+    if (plain.size() > kMaxPlainLine || key > kMaxDataFileKey)
         return std::nullopt;
     std::array<std::uint8_t, kMaxPlainLine> buffer{};
-    KeySequence keys(key);
+    const auto keys = KeysOfLine(key);
     for (std::size_t i = 0; i < plain.size(); ++i)
-        buffer[i] = static_cast<std::uint8_t>(static_cast<unsigned char>(plain[i]) ^ keys.Next());
+        buffer[i] = static_cast<std::uint8_t>(static_cast<unsigned char>(plain[i]) ^ keys[i % 5]);
     return BytesToHex(buffer.data(), plain.size());
 }
 
+bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::string& plain) {
+    if (scrambled.size() % 2 != 0 || scrambled.size() > kMaxScrambledLine || key > kMaxDataFileKey)
+        return false;
+    const std::size_t count = scrambled.size() / 2;
+    plain.resize(count);
+    const auto* digits = reinterpret_cast<const unsigned char*>(scrambled.data());
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    const std::size_t done = UnscrambleUpperCasePairs(digits, count, key, out);
+    return UnscramblePairs(digits, done, count, key, out);
+}
+
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {
-    // A lone last digit cannot come from ScrambleLine; such a line is refused like any other damaged one.
-    if (scrambled.size() % 2 != 0 || scrambled.size() / 2 > kMaxPlainLine)
+    std::string plain;
+    if (!UnscrambleLineInto(scrambled, key, plain))
         return std::nullopt;
-    std::string plain(scrambled.size() / 2, '\0');
-    KeySequence keys(key);
-    for (std::size_t j = 0; j < plain.size(); ++j) {
-        const auto byte = HexPairToByte(scrambled.substr(2 * j, 2));
-        if (!byte)
-            return std::nullopt;
-        plain[j] = static_cast<char>(*byte ^ keys.Next());
-    }
     return plain;
 }
 

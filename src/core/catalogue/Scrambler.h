@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,23 +11,38 @@ namespace tarvelin {
 // The key the build scrambles the shipped catalogue with (CMake cache variable TARVELIN_DATA_FILE_KEY).
 inline constexpr std::uint8_t DataFileKey = TARVELIN_DATA_FILE_KEY;
 
+// The largest usable key: the five keys of a line run from key to key + 4, which must still fit in a byte.
+inline constexpr std::uint8_t kMaxDataFileKey = 251;
+
 // Longest plain line both directions handle; a scrambled line holds at most twice as many digits.
 inline constexpr std::size_t kMaxPlainLine = 1001;
+inline constexpr std::size_t kMaxScrambledLine = 2 * kMaxPlainLine;
 
-// Each byte of a line is XORed with key + (position mod 5) and written as two uppercase hex digits.
-//   ScrambleLine("", 90)   -> ""
-//   ScrambleLine("A", 90)  -> "1B"          ('A' 0x41 ^ 0x5A)
+// Each byte of a line is XORed with key + (position mod 5) and written as two uppercase hex digits. The key
+// sequence starts again with every line. A key above kMaxDataFileKey is refused by both directions.
+//   ScrambleLine("", 90)            -> ""
+//   ScrambleLine("A", 90)           -> "1B"          ('A' 0x41 ^ 0x5A)
+//   ScrambleLine("AAAAAA", 0)       -> "414043424541" (keys 0 1 2 3 4 0)
 //   ScrambleLine(1002 characters, k) -> nullopt
 [[nodiscard]] std::optional<std::string> ScrambleLine(std::string_view plain, std::uint8_t key);
-//   UnscrambleLine("1B", 90) -> "A";  UnscrambleLine("G0", 90) -> nullopt;  a lone last digit -> nullopt
+
+//   UnscrambleLine("1B", 90) -> "A";  UnscrambleLine("G0", 90) -> nullopt;  UnscrambleLine("1B1", 90) -> nullopt
+//   (a lone last digit cannot come from ScrambleLine, so such a line counts as damaged)
 [[nodiscard]] std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key);
 
-//   "0A" -> 10, "ff"-like lower case digits follow the code arithmetic and mostly fail, "G0" -> nullopt
+// The same into a caller's string, whose storage is reused from line to line. Returns false (and leaves `plain`
+// in an unspecified state) where UnscrambleLine returns nullopt.
+[[nodiscard]] bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::string& plain);
+
+// A digit counts as its code - 48 up to '9' and as its code - 55 above; the pair is 16 * first + second and must
+// stay within a byte. Lower-case letters therefore only pass as the second digit of a small enough pair.
+//   "0A" -> 10, "FF" -> 255, "G0" -> nullopt (16 * 16), "/0" -> nullopt (below '0'), "0a" -> 42, "1" -> nullopt
 [[nodiscard]] std::optional<std::uint8_t> HexPairToByte(std::string_view pair);
 //   0 -> "0", 15 -> "F", 16 -> "", -1 -> ""
 [[nodiscard]] std::string NibbleToHexDigit(std::int16_t value);
 //   10 -> "0A", 255 -> "FF"
 [[nodiscard]] std::string ByteToHexPair(std::uint8_t value);
+//   {0x00, 0xAB}, 2 -> "00AB";  anything, 0 -> ""
 [[nodiscard]] std::string BytesToHex(const std::uint8_t* bytes, std::size_t count);
 
 } // namespace tarvelin

@@ -11,7 +11,14 @@ struct SiteRecord;
 inline constexpr const char* kReportFailed = "Report failed";
 
 // Writes Report.html line by line while a run goes on, CR LF after every line. Texts from the catalogue, the
-// answers and paths are escaped for HTML and every link target is quoted.
+// answers and paths are escaped for HTML and every link target is quoted. Each operation is flushed at its end,
+// so the file grows with the run and a write error is seen by the operation that caused it.
+//   AddReportRow("A&B", "/t/rs_A&B.html", "Successful", {url "http://a/", submitpage "http://a/s"}) writes
+//     <tr>
+//     <td width="20%"><font face=verdana size=3><a href="http://a/">A&amp;B&nbsp;</a></font></td>
+//     <td width="40%"><font face=verdana size=3><a href="http://a/s">http://a/s&nbsp;</a></font></td>
+//     <td width="30%"><font face=verdana size=3><a href="/t/rs_A&amp;B.html">rs_A&amp;B.html&nbsp;</a></font></td>
+//     </tr>
 class ReportWriter {
 public:
     explicit ReportWriter(std::string reportFile);
@@ -22,7 +29,8 @@ public:
     // `Status` back on success and when no report is open; "Report failed" on error (the report is then closed).
     std::string AddReportRow(const std::string& SiteName, const std::string& ResponseFile, const std::string& Status,
                              const SiteRecord& record);
-    // "" on success and when no report is open; "Report failed" on error (the report then counts as open).
+    // "" on success and when no report is open; "Report failed" on error. Either way the report is closed after it:
+    // a stream that failed once would fail every later write, and a new run must be able to start a new report.
     std::string FinishReport();
 
     [[nodiscard]] bool IsOpen() const { return m_stream != nullptr; }

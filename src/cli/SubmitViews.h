@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Connectivity.h"
+#include "MessageSink.h"
+#include "submission/SubmissionViews.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+class SubmissionRun;
+}
+
+namespace tarvelin::cli {
+
+// Names and links from the catalogue go to the terminal: control characters would let a catalogue move the cursor
+// or break the one-line-per-site output, so they are shown as "?".
+//   "Alpha\x1b[2J" -> "Alpha?[2J"
+[[nodiscard]] std::string Printable(const std::string& text);
+
+// The catalogue's sites in memory; the command line selects them by name or all at once.
+class SubmitSiteList final : public SiteListView {
+public:
+    void Clear() override;
+    void AddEntry(const std::string& name) override;
+    [[nodiscard]] int Count() const override { return static_cast<int>(m_entries.size()); }
+    [[nodiscard]] bool IsSelected(int index) const override;
+    [[nodiscard]] std::string EntryText(int index) const override;
+
+    void SelectAll();
+    // Selects every entry with exactly this name; false when there is none.
+    bool SelectName(const std::string& name);
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char> m_selected;
+};
+
+// The status list on the terminal: "[k/n] name: status" on standard output once a site is through, and, when
+// standard error is a terminal, a progress line there while a site is submitted.
+class SubmitStatusList final : public StatusListView {
+public:
+    SubmitStatusList(std::FILE* out, std::FILE* progress, bool showProgress);
+    void Clear() override;
+    void AddRow(const std::string& name, const std::string& url, const std::string& status) override;
+    [[nodiscard]] int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    [[nodiscard]] std::string Status(int row) const override;
+    void SetStatus(int row, const std::string& status) override;
+    void EnsureVisible(int) override {}
+
+    // How many rows show `status`.
+    [[nodiscard]] int CountStatus(const std::string& status) const;
+
+private:
+    struct Row {
+        std::string name;
+        std::string status;
+    };
+    void ClearProgress();
+
+    std::vector<Row> m_rows;
+    std::FILE* m_out;
+    std::FILE* m_progress;
+    bool m_showProgress;
+    bool m_progressShown = false;
+};
+
+// The submission page's buttons have no face on the terminal; only the Pause caption matters to the engine.
+class SubmitPage final : public SubmissionPageView {
+public:
+    void SetPauseCaption(const std::string& caption) override { m_caption = caption; }
+    [[nodiscard]] std::string PauseCaption() const override { return m_caption; }
+    void SetPauseEnabled(bool) override {}
+    void SetStopVisible(bool) override {}
+    void SetDisplayResultEnabled(bool enabled) override { m_displayResult = enabled; }
+    void SetSubmitVisible(bool) override {}
+    void SetNavEnabled(NavButton, bool) override {}
+    // Set when the run closed its report without error.
+    [[nodiscard]] bool DisplayResultEnabled() const { return m_displayResult; }
+
+private:
+    std::string m_caption = "&Pause";
+    bool m_displayResult = false;
+};
+
+// Between two sites the engine asks for pending events: an interrupt (Ctrl-C) seen since then is the Stop button.
+class SubmitEvents final : public EventPump {
+public:
+    SubmitEvents(const std::atomic<bool>& interrupted, std::FILE* notes);
+    void SetRun(SubmissionRun& run) { m_run = &run; }
+    void ProcessPendingEvents() override;
+    [[nodiscard]] bool Stopped() const { return m_stopped; }
+
+private:
+    const std::atomic<bool>& m_interrupted;
+    std::FILE* m_notes;
+    SubmissionRun* m_run = nullptr;
+    bool m_stopped = false;
+};
+
+// Passes messages on and remembers that one was shown: any message of a run means it did not go through cleanly.
+class CountingMessages final : public MessageSink {
+public:
+    explicit CountingMessages(MessageSink& next) : m_next(next) {}
+    void ShowMessage(const Message& message) override {
+        ++m_count;
+        m_next.ShowMessage(message);
+    }
+    [[nodiscard]] int Count() const { return m_count; }
+
+private:
+    MessageSink& m_next;
+    int m_count = 0;
+};
+
+} // namespace tarvelin::cli

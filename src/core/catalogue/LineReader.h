@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+// The reader's block: large enough that a catalogue is read in a handful of system calls, small enough to stay
+// in the cache.
+inline constexpr std::size_t kLineReaderBlock = 256 * 1024;
+
+// Reads a file line by line the way the catalogue files are defined: a line ends at a carriage return, and a line
+// feed directly after it belongs to that line end; a line feed anywhere else is an ordinary byte of the line. The
+// last line needs no line end. Every byte value is kept, NUL included.
+//
+//   "a\r\nb\r\n"   -> "a", "b"           (AtEnd() is true right after "b" was read)
+//   "a\rb"         -> "a", "b"
+//   "a\nb\r\r\n"   -> "a\nb", ""
+//   ""             -> no line at all
+//
+// The file is read in large blocks and a line that lies inside one block is handed out without being copied.
+// Only the first `keepAtMost` bytes of a line are kept, so an endless line cannot exhaust memory; LineLength()
+// still tells its full length.
+class LineReader {
+public:
+    explicit LineReader(std::size_t keepAtMost);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // False (with ErrorNumber() set) when the file cannot be opened. Closes any file opened before.
+    bool Open(const std::string& path);
+    void Close();
+    [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
+
+    // True when no byte is left to read (also when no file is open or reading failed). Made right after a line
+    // was read, this is the catalogue's "end of the file has been reached" test.
+    [[nodiscard]] bool AtEnd() const { return m_pos == m_end; }
+
+    // Reads the next line; false when nothing was left. The line stays valid until the next ReadLine or Close.
+    bool ReadLine();
+    [[nodiscard]] std::string_view Line() const { return m_owned ? std::string_view(m_carry) : m_line; }
+    [[nodiscard]] std::size_t LineLength() const { return m_length; }
+    [[nodiscard]] bool Truncated() const { return m_length > m_keepAtMost; }
+
+    // Set once reading the file failed; the reader then behaves as if the file ended there.
+    [[nodiscard]] bool Failed() const { return m_failed; }
+    [[nodiscard]] int ErrorNumber() const { return m_errorNumber; }
+
+private:
+    // Makes sure at least one byte is buffered unless the file is exhausted; keeps the current line alive first.
+    bool EnsureData();
+    void Refill();
+    void Keep(const char* bytes, std::size_t count);
+    void Own();
+
+    std::size_t m_keepAtMost;
+    std::FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_buffer; // kLineReaderBlock bytes, kept from the first Open to the end of the reader
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_exhausted = true;
+    bool m_failed = false;
+    int m_errorNumber = 0;
+
+    std::string_view m_line; // the line, while it lies inside the buffer
+    std::string m_carry;     // the line, once it had to be copied out of the buffer
+    bool m_owned = false;
+    std::size_t m_length = 0;
+};
+
+} // namespace tarvelin

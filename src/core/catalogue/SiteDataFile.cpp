@@ -1,0 +1,297 @@
+#include "catalogue/SiteDataFile.h"
+
+#include "MessageSink.h"
+#include "catalogue/Scrambler.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace tarvelin {
+
+namespace {
+
+// One more digit than a scrambled line may hold, so that an over-long line is still seen as over-long and refused.
+constexpr std::size_t kKeptLineBytes = kMaxScrambledLine + 1;
+
+constexpr const char* kFileMissingTitle = "Error";
+constexpr const char* kFileMissingText = "Ini File Missing.  Please reinstall the software";
+constexpr const char* kVersionText = "This Data File is not supported.\r\n\r\nPlease visit the website.";
+constexpr const char* kSupportedVersion = "1.2";
+
+// The string fields that key lines of the same name set; `cattype` is read as a number and handled apart.
+struct KeyField {
+    std::string_view key;
+    std::string SiteRecord::*field;
+};
+constexpr std::array<KeyField, 19> kKeyFields{{
+    {"name", &SiteRecord::name},
+    {"submitpage", &SiteRecord::submitpage},
+    {"url", &SiteRecord::url},
+    {"cat", &SiteRecord::cat},
+    {"padurl", &SiteRecord::padurl},
+    {"regnowid", &SiteRecord::regnowid},
+    {"shareitid", &SiteRecord::shareitid},
+    {"sellsharewareid", &SiteRecord::sellsharewareid},
+    {"esellerateid", &SiteRecord::esellerateid},
+    {"bmtmicroid", &SiteRecord::bmtmicroid},
+    {"plimusid", &SiteRecord::plimusid},
+    {"submitname", &SiteRecord::submitname},
+    {"submitvalue", &SiteRecord::submitvalue},
+    {"method", &SiteRecord::method},
+    {"action", &SiteRecord::action},
+    {"reason", &SiteRecord::reason},
+    {"listtype", &SiteRecord::listtype},
+    {"listtypenew", &SiteRecord::listtypenew},
+    {"listtypeupdate", &SiteRecord::listtypeupdate},
+}};
+
+// Whether `text` begins with the lower-case `word`, letters compared without regard to case.
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    if (text.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+// The key fields by the length of their key, so that a key line is compared with at most four keys.
+constexpr std::size_t kLongestKey = 15;
+constexpr std::array<std::array<std::int8_t, 4>, kLongestKey + 1> kKeysByLength = [] {
+    std::array<std::array<std::int8_t, 4>, kLongestKey + 1> byLength{};
+    for (auto& candidates : byLength)
+        candidates.fill(-1);
+    for (std::size_t i = 0; i < kKeyFields.size(); ++i) {
+        auto& candidates = byLength[kKeyFields[i].key.size()];
+        std::size_t slot = 0;
+        while (candidates[slot] >= 0)
+            ++slot;
+        candidates[slot] = static_cast<std::int8_t>(i);
+    }
+    return byLength;
+}();
+
+// Keys are a few letters long; a loop here beats a call into the library's general comparison.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+std::string* FieldOfKey(SiteRecord& record, std::string_view key) {
+    if (key.size() > kLongestKey)
+        return nullptr;
+    for (const std::int8_t index : kKeysByLength[key.size()]) {
+        if (index < 0)
+            return nullptr;
+        if (SameKey(kKeyFields[static_cast<std::size_t>(index)].key, key))
+            return &(record.*kKeyFields[static_cast<std::size_t>(index)].field);
+    }
+    return nullptr;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+double LeadingNumber(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t start = pos;
+    bool wholeDigits = false;
+    bool anyDigit = false;
+    while (pos < text.size() && IsDigit(text[pos])) {
+        wholeDigits = wholeDigits || text[pos] != '0';
+        anyDigit = true;
+        ++pos;
+    }
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && IsDigit(text[pos])) {
+            anyDigit = true;
+            ++pos;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + pos, value, std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range) {
+        // Too many digits for a double: huge when the whole part is not zero, otherwise vanishingly small.
+        value = wholeDigits ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc{}) {
+        value = 0.0;
+    }
+    (void)end;
+    return negative ? -value : value;
+}
+
+std::int16_t CatTypeValue(std::string_view text) {
+    const double number = LeadingNumber(text);
+    constexpr double kLowest = std::numeric_limits<std::int16_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
+    if (number <= kLowest)
+        return std::numeric_limits<std::int16_t>::min();
+    if (number >= kHighest)
+        return std::numeric_limits<std::int16_t>::max();
+    double whole = std::floor(number);
+    const double fraction = number - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0))
+        whole += 1.0;
+    return static_cast<std::int16_t>(whole);
+}
+
+SiteDataFile::SiteDataFile(std::string path, MessageSink& messages, std::uint8_t key)
+    : m_path(std::move(path)), m_messages(messages), m_key(key), m_lines(kKeptLineBytes) {}
+
+void SiteDataFile::ShowFileMissing() {
+    m_lastReadFailed = true;
+    m_messages.ShowMessage({kFileMissingTitle, kFileMissingText, MessageIcon::None});
+}
+
+bool SiteDataFile::OpenDataFile(bool skipHeader) {
+    // The program has one data file handle: whatever was open is closed first.
+    m_lines.Close();
+    m_lastReadFailed = false;
+    if (!m_lines.Open(m_path)) {
+        ShowFileMissing();
+        return false;
+    }
+    if (skipHeader && !(m_lines.ReadLine() && m_lines.ReadLine())) {
+        m_lines.Close();
+        ShowFileMissing();
+        return false;
+    }
+    return true;
+}
+
+void SiteDataFile::CloseDataFile() {
+    m_lines.Close();
+}
+
+bool SiteDataFile::IsOpen() const {
+    return m_lines.IsOpen();
+}
+
+std::string SiteDataFile::ReadDataFileVersion() {
+    if (!OpenDataFile(false))
+        return {};
+    if (!(m_lines.ReadLine() && m_lines.ReadLine())) {
+        m_lines.Close();
+        ShowFileMissing();
+        return {};
+    }
+    std::string version;
+    if (!UnscrambleLineInto(m_lines.Line(), m_key, version))
+        version.clear();
+    m_lines.Close();
+    return version;
+}
+
+bool SiteDataFile::CheckDataFileVersion(const std::string& version) {
+    if (LeadingNumber(version) > LeadingNumber(kSupportedVersion)) {
+        m_messages.ShowMessage({"", kVersionText, MessageIcon::None});
+        return false;
+    }
+    return true;
+}
+
+void SiteDataFile::ResetSiteRecord() {
+    // Clearing rather than replacing the record keeps each field's storage for the next record.
+    for (const auto& keyField : kKeyFields)
+        (m_record.*keyField.field).clear();
+    m_record.submitquery.clear();
+    m_record.enabled = false;
+    m_record.cattype = 0;
+    m_record.method.assign("get");
+}
+
+void SiteDataFile::ParseSiteLine(std::string_view line) {
+    // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
+    const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
+    if (first == 'e' && StartsWithWord(line, "enabled")) {
+        m_record.enabled = true;
+        return;
+    }
+    if (first == 'd' && StartsWithWord(line, "disabled")) {
+        m_record.enabled = false;
+        return;
+    }
+    // Keys are short, so a plain loop finds the "=" sooner than a library search that is set up for long texts.
+    std::size_t equals = 0;
+    while (equals < line.size() && line[equals] != '=')
+        ++equals;
+    if (equals == line.size())
+        return; // neither marker nor key line: nothing to interpret
+    std::string_view key = line.substr(0, equals);
+    std::string_view value = line.substr(equals + 1);
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    if (SameKey(key, "cattype")) {
+        m_record.cattype = CatTypeValue(value);
+    } else if (std::string* field = FieldOfKey(m_record, key)) {
+        // Into the storage the field already has from earlier records: no allocation once the first ones are read.
+        field->clear();
+        field->append(value);
+    }
+    // Checked after every key line, known or not; a marker line does not come here.
+    if (m_record.cattype > 4)
+        m_record.enabled = false;
+}
+
+bool SiteDataFile::ReadPlainLine() {
+    m_lines.ReadLine();
+    return UnscrambleLineInto(m_lines.Line(), m_key, m_plain);
+}
+
+void SiteDataFile::ReadNextSite() {
+    ResetSiteRecord();
+    bool interpreted = false;
+    // AtEnd() is also true when no file is open, so a read after a failed open finds no site.
+    while (!m_lines.AtEnd()) {
+        // A line that does not unscramble has no rule: it is skipped, neither ending a record nor interpreted.
+        bool usable = ReadPlainLine();
+        if (usable && m_plain.empty()) {
+            if (!interpreted) {
+                while (usable && m_plain.empty() && !m_lines.AtEnd())
+                    usable = ReadPlainLine();
+            } else {
+                if (m_record.enabled)
+                    return;
+                ResetSiteRecord();
+                interpreted = false;
+            }
+        }
+        if (usable && !m_plain.empty() && !m_lines.AtEnd()) {
+            ParseSiteLine(m_plain);
+            interpreted = true;
+        }
+    }
+    // The file ended inside a record (no empty line after it). It counts only if it is enabled, like any other
+    // record: a disabled or unmarked last record must not reach the site list.
+    if (!m_record.enabled)
+        ResetSiteRecord();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,315 @@
+#include "viewer/frmBrowser.h"
+
+#include "viewer/BrowserAddress.h"
+#include "viewer/ReportPage.h"
+#include "viewer/ToolbarPictures.h"
+#include "viewer/Twips.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace tarvelin {
+
+namespace {
+
+// Positions and sizes in twips.
+struct TwipRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+constexpr TwipRect kWindow{1152, 2220, 9516, 6084}; // client area; left and top are the screen position
+constexpr TwipRect kToolbar{0, 0, 9516, 384};
+constexpr TwipRect kCloseButton{8340, 60, 1032, 252};
+constexpr TwipRect kBrowser{48, 480, 9444, 5268};
+constexpr TwipRect kAddressStrip{0, 384, 9516, 675};
+constexpr TwipRect kAddressLabel{3360, 0, 3075, 255};
+constexpr TwipRect kAddressBox{45, 300, 3795, 315};
+constexpr int kAddressBoxLeftOnLoad = 50;
+constexpr int kAddressBoxGapBelowLabel = 15;
+constexpr int kMargin = 100;
+
+constexpr int kTimerIntervalMs = 5;
+const char* const kWorkingTitle = "Working...";
+
+// The toolbar's buttons, left to right; a button's key is also its tooltip and its object name.
+const char* const kButtonKeys[] = {"Back", "Forward", "Stop", "Refresh", "Home", "Search"};
+
+QRect ToPixels(const TwipRect& rect) {
+    return {TwipsToPixels(rect.left), TwipsToPixels(rect.top), TwipsToPixels(rect.width), TwipsToPixels(rect.height)};
+}
+
+} // namespace
+
+frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmBrowser"));
+    setWindowTitle(QString());
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("timTimer"));
+    m_timer->setInterval(kTimerIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { OnTimerTick(); });
+
+    // A profile without a storage name keeps everything in memory and shares nothing with other profiles.
+    m_profile = new QWebEngineProfile(this);
+    QWebEngineSettings* settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A link to an unknown scheme would otherwise be handed to whatever program the desktop registered for it.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+
+    // The address strip first, so that the browser area, which starts inside it, is drawn over it.
+    m_addressStrip = new QWidget(this);
+    m_addressStrip->setObjectName(QStringLiteral("picAddress"));
+    m_addressStrip->setGeometry(ToPixels(kAddressStrip));
+
+    m_addressLabel = new QLabel(QStringLiteral("&Address:"), m_addressStrip);
+    m_addressLabel->setObjectName(QStringLiteral("lblAddress"));
+    m_addressLabel->setGeometry(ToPixels(kAddressLabel));
+    m_addressLabel->hide();
+
+    m_address = new QComboBox(m_addressStrip);
+    m_address->setObjectName(QStringLiteral("cboAddress"));
+    m_address->setEditable(true);
+    // Only the viewer adds to the list; pressing Enter opens the text without keeping it.
+    m_address->setInsertPolicy(QComboBox::NoInsert);
+    m_address->setGeometry(ToPixels(kAddressBox));
+    m_address->hide();
+    m_addressLabel->setBuddy(m_address);
+    connect(m_address, &QComboBox::activated, this, [this] { OnAddressChosen(); });
+    connect(m_address->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnAddressChosen(); });
+
+    m_browser = new QWebEngineView(this);
+    m_browser->setObjectName(QStringLiteral("brwWebBrowser"));
+    m_page = new ReportPage(m_profile, m_browser);
+    m_browser->setPage(m_page);
+    m_browser->setGeometry(ToPixels(kBrowser));
+    connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
+        m_navigationRequested = false;
+        m_loading = true;
+    });
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this] {
+        m_navigationRequested = false;
+        m_loading = false;
+        OnDownloadComplete();
+    });
+
+    BuildToolbar();
+
+    resize(TwipsToPixels(kWindow.width), TwipsToPixels(kWindow.height));
+    move(TwipsToPixels(kWindow.left), TwipsToPixels(kWindow.top));
+}
+
+frmBrowser::~frmBrowser() {
+    // The page must go before its profile, which is deleted with the other children afterwards.
+    m_timer->stop();
+    delete m_browser;
+    m_browser = nullptr;
+    m_page = nullptr;
+}
+
+void frmBrowser::BuildToolbar() {
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("tbToolBar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(kToolbarPictureSize, kToolbarPictureSize));
+    m_toolbar->setContentsMargins(0, 0, 0, 0);
+    if (QLayout* layout = m_toolbar->layout()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    m_toolbar->setGeometry(ToPixels(kToolbar));
+
+    const QList<QPixmap> pictures = MakeToolbarPictures(); // imlIcons
+    const int buttonSide = TwipsToPixels(kToolbar.height);
+    for (int position = 0; position < static_cast<int>(std::size(kButtonKeys)); ++position) {
+        const QString key = QString::fromLatin1(kButtonKeys[position]);
+        auto* button = new QToolButton(m_toolbar);
+        button->setObjectName(key);
+        button->setToolTip(key);
+        button->setIcon(QIcon(pictures.value(position)));
+        button->setIconSize(QSize(kToolbarPictureSize, kToolbarPictureSize));
+        button->setAutoRaise(true);
+        button->setFixedSize(buttonSide, buttonSide);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, key] { OnButtonClick(key); });
+        m_toolbar->addWidget(button);
+    }
+
+    // Placed at its own position inside the toolbar rather than in the row of buttons.
+    m_close = new QPushButton(QStringLiteral("Close"), m_toolbar);
+    m_close->setObjectName(QStringLiteral("btnClose"));
+    m_close->setGeometry(ToPixels(kCloseButton));
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmBrowser::SetStartingAddress(const QString& address) {
+    m_startingAddress = address;
+    m_page->SetReportFolder(LocalFolderOf(address));
+}
+
+void frmBrowser::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only the first show loads; showing an open viewer again only brings it forward.
+    if (!m_loaded) {
+        m_loaded = true;
+        Load();
+    }
+}
+
+void frmBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyLayout();
+}
+
+void frmBrowser::Load() {
+    m_toolbar->update();
+    ApplyLayout();
+
+    const QRect label = m_addressLabel->geometry();
+    m_address->move(TwipsToPixels(kAddressBoxLeftOnLoad),
+                    label.top() + label.height() + TwipsToPixels(kAddressBoxGapBelowLabel));
+
+    if (m_startingAddress.isEmpty()) {
+        return;
+    }
+    m_address->addItem(m_startingAddress);
+    m_address->setEditText(m_startingAddress);
+    m_timer->start();
+    Navigate(m_startingAddress);
+}
+
+void frmBrowser::ApplyLayout() {
+    // A minimized window, or one smaller than the margins, would give negative sizes: the last sizes stay.
+    if (isMinimized()) {
+        return;
+    }
+    const int clientWidth = PixelsToTwips(width());
+    const int clientHeight = PixelsToTwips(height());
+    const int areaWidth = clientWidth - kMargin;
+    const int areaHeight = clientHeight - (kAddressStrip.top + kAddressStrip.height) - kMargin;
+
+    // The toolbar and the address strip run along the top edge and so take the window's width.
+    m_toolbar->resize(width(), m_toolbar->height());
+    m_addressStrip->resize(width(), m_addressStrip->height());
+    if (areaWidth >= 0) {
+        m_address->resize(TwipsToPixels(areaWidth), m_address->height());
+        m_browser->resize(TwipsToPixels(areaWidth), m_browser->height());
+    }
+    if (areaHeight >= 0) {
+        m_browser->resize(m_browser->width(), TwipsToPixels(areaHeight));
+    }
+}
+
+void frmBrowser::Navigate(const QString& address) {
+    const QUrl url = AddressToUrl(address);
+    if (!url.isValid() || url.isEmpty()) {
+        return;
+    }
+    m_navigationRequested = true;
+    m_browser->load(url);
+}
+
+void frmBrowser::GoBack() {
+    if (!m_browser->history()->canGoBack()) {
+        return;
+    }
+    m_navigationRequested = true;
+    m_browser->back();
+}
+
+void frmBrowser::GoForward() {
+    if (!m_browser->history()->canGoForward()) {
+        return;
+    }
+    m_navigationRequested = true;
+    m_browser->forward();
+}
+
+void frmBrowser::Refresh() {
+    if (m_browser->url().isEmpty()) {
+        return;
+    }
+    m_navigationRequested = true;
+    m_browser->reload();
+}
+
+void frmBrowser::GoHome() {
+    Navigate(m_startingAddress);
+}
+
+void frmBrowser::GoSearch() {
+    Navigate(SearchPageAddress());
+}
+
+void frmBrowser::StopLoading() {
+    m_navigationRequested = false;
+    m_browser->stop();
+}
+
+bool frmBrowser::Busy() const {
+    return m_navigationRequested || m_loading;
+}
+
+QString frmBrowser::LocationName() const {
+    return m_browser->title();
+}
+
+void frmBrowser::OnTimerTick() {
+    if (Busy()) {
+        setWindowTitle(QString::fromLatin1(kWorkingTitle));
+        return;
+    }
+    m_timer->stop();
+    setWindowTitle(LocationName());
+}
+
+void frmBrowser::OnDownloadComplete() {
+    setWindowTitle(LocationName());
+}
+
+void frmBrowser::OnButtonClick(const QString& key) {
+    m_timer->start();
+    // Looked up in this order; "Stop" comes last.
+    if (key == QLatin1String("Back")) {
+        GoBack();
+    } else if (key == QLatin1String("Forward")) {
+        GoForward();
+    } else if (key == QLatin1String("Refresh")) {
+        Refresh();
+    } else if (key == QLatin1String("Home")) {
+        GoHome();
+    } else if (key == QLatin1String("Search")) {
+        GoSearch();
+    } else if (key == QLatin1String("Stop")) {
+        m_timer->stop();
+        StopLoading();
+        setWindowTitle(LocationName());
+    }
+}
+
+void frmBrowser::OnAddressChosen() {
+    m_timer->start();
+    Navigate(m_address->currentText());
+}
+
+} // namespace tarvelin

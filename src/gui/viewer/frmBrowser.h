@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace tarvelin {
+
+class ReportPage;
+
+// The report viewer: a top-level window with a small browser that shows the submission report and, through its
+// links, the saved answers of the sites. Created by its opener, shown without modality, and deleted when closed;
+// the next one loads afresh. It keeps no state of the run: all it knows is the address it opens first.
+//
+// The pages it shows come from strangers, so its browser runs in a profile of its own that keeps nothing on disk,
+// with scripts, plugins and script-opened windows off, and local pages barred from reading other local files or
+// remote addresses; see ReportPage for where links may lead.
+class frmBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmBrowser(QWidget* parent = nullptr);
+    ~frmBrowser() override;
+    frmBrowser(const frmBrowser&) = delete;
+    frmBrowser& operator=(const frmBrowser&) = delete;
+
+    // The address opened when the window is first shown: a local file path or a URL. Also the "Home" page.
+    void SetStartingAddress(const QString& address);
+    [[nodiscard]] QString StartingAddress() const { return m_startingAddress; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void Load();
+    void ApplyLayout();
+
+    // The browser operations the toolbar and the address box use. Each does nothing when it cannot be done.
+    void Navigate(const QString& address);
+    void GoBack();
+    void GoForward();
+    void Refresh();
+    void GoHome();
+    void GoSearch();
+    void StopLoading();
+    [[nodiscard]] bool Busy() const;
+    [[nodiscard]] QString LocationName() const;
+
+    void OnTimerTick();
+    void OnDownloadComplete();
+    void OnButtonClick(const QString& key);
+    void OnAddressChosen();
+
+    QString m_startingAddress;
+    bool m_loaded = false;
+
+    // Busy runs from the moment the viewer asks for a page (the engine starts it a little later) until the engine
+    // reports the load finished.
+    bool m_navigationRequested = false;
+    bool m_loading = false;
+
+    QWebEngineProfile* m_profile = nullptr;
+    ReportPage* m_page = nullptr;
+    QWebEngineView* m_browser = nullptr; // brwWebBrowser
+    QToolBar* m_toolbar = nullptr;       // tbToolBar
+    QPushButton* m_close = nullptr;      // btnClose
+    QWidget* m_addressStrip = nullptr;   // picAddress
+    QLabel* m_addressLabel = nullptr;    // lblAddress
+    QComboBox* m_address = nullptr;      // cboAddress
+    QTimer* m_timer = nullptr;           // timTimer
+};
+
+} // namespace tarvelin

@@ -1,0 +1,538 @@
+#include "catalogue/CategorySets.h"
+#include "catalogue/DataFileEncoder.h"
+#include "catalogue/Scrambler.h"
+#include "submission/EncDec.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+using test::BuiltProgram;
+using test::ProcessResult;
+using test::ReadFile;
+using test::RunProgram;
+using test::TempDir;
+
+// Download sites on 127.0.0.1. Each form /site/<n>/add records what it was sent and answers with a page naming
+// the site; `beforeAnswer` runs first when set (to act while a site is in flight).
+class SiteServer {
+public:
+    SiteServer() {
+        const auto answer = [this](const httplib::Request& request, httplib::Response& response) {
+            std::function<void(int)> hook;
+            {
+                std::lock_guard lock(m_mutex);
+                std::string params;
+                for (const auto& [name, value] : request.params)
+                    params += " " + name + "=" + value;
+                m_requests.push_back(request.method + " " + request.path + params);
+                hook = beforeAnswer;
+            }
+            const int number = std::stoi(request.matches[1].str());
+            if (hook)
+                hook(number);
+            response.set_content("<html>answer of site " + std::to_string(number) + "</html>", "text/html");
+        };
+        m_server.Get(R"(/site/(\d+)/add)", answer);
+        m_server.Post(R"(/site/(\d+)/add)", answer);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the server runs would be lost and leave the thread listening for ever.
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SiteServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    [[nodiscard]] int Port() const { return m_port; }
+    [[nodiscard]] std::vector<std::string> Requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    void SetBeforeAnswer(std::function<void(int)> hook) {
+        std::lock_guard lock(m_mutex);
+        beforeAnswer = std::move(hook);
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::function<void(int)> beforeAnswer;
+};
+
+struct CatalogueSite {
+    CatalogueSite(std::string name, int number, std::vector<std::string> extra = {}, std::string host = "127.0.0.1")
+        : name(std::move(name)), number(number), extra(std::move(extra)), host(std::move(host)) {}
+    std::string name;
+    int number;
+    std::vector<std::string> extra; // further key lines
+    std::string host;
+};
+
+// A scrambled catalogue whose sites post to `port`.
+std::string WriteCatalogue(const TempDir& dir, int port, const std::vector<CatalogueSite>& sites) {
+    std::vector<std::string> lines = {"Test catalogue", "1.2"};
+    for (const auto& site : sites) {
+        const std::string base = "http://" + site.host + ":" + std::to_string(port);
+        lines.insert(lines.end(), {"enabled", "name=" + site.name, "url=" + base + "/",
+                                   "submitpage=" + base + "/site/" + std::to_string(site.number) + "/form.php",
+                                   "action=add", "padurl=pad"});
+        lines.insert(lines.end(), site.extra.begin(), site.extra.end());
+        lines.push_back("");
+    }
+    lines.push_back("");
+    return test::WriteScrambledFile(dir.Path() / "projenc.ini", lines, DataFileKey).string();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class SubmitCommand : public ::testing::Test {
+protected:
+    ProcessResult Submit(std::vector<std::string> args) {
+        args.insert(args.begin(), "submit");
+        return RunProgram(BuiltProgram("tarvelin-cli"), args);
+    }
+
+    TempDir dir;
+    SiteServer server;
+};
+
+TEST_F(SubmitCommand, SubmitsTheChosenSitesAndWritesTheReport) {
+    const std::string catalogue =
+        WriteCatalogue(dir, server.Port(),
+                       {{"Alpha", 1, {"method=post", "cattype=3", "cat=category", "regnowid=rn"}},
+                        {"Beta", 2, {}},
+                        {"Gamma", 3, {"listtype=type", "listtypenew=new", "listtypeupdate=upd"}, "localhost"}});
+    const std::string output = (dir.Path() / "out").string();
+    const auto result =
+        Submit({"--pad", "http://127.0.0.1/pad.xml", "--catalogue", catalogue, "--output", output, "--site", "Alpha",
+                "--site", "Gamma", "--cat3", "Business/Finance", "--regnow", "R 1", "--first-time"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"[1/2] Alpha: Done", "[2/2] Gamma: Done",
+                                                           "2 done, 0 no response, 0 saving failed, 0 report failed "
+                                                           "(2 sites)",
+                                                           "Report: " + output + "/Report.html"}));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(server.Requests(),
+              (std::vector<std::string>{"POST /site/1/add category=3 pad=http://127.0.0.1/pad.xml rn=R 1",
+                                        "GET /site/3/add pad=http://127.0.0.1/pad.xml type=new"}));
+    const std::string report = ReadFile(dir.Path() / "out" / "Report.html");
+    EXPECT_EQ(Count(report, "<tr>"), 3u);
+    EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
+    EXPECT_NE(ReadFile(dir.Path() / "out" / "rs_Alpha.html").find("answer of site 1"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() / "out" / "rs_Gamma.html").find("answer of site 3"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out" / "rs_Beta.html"));
+}
+
+TEST_F(SubmitCommand, ARelativeOutputFolderStillLinksTheAnswersFromTheReport) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
+    const auto relative = std::filesystem::relative(dir.Path() / "out", std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", relative.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string folder = std::filesystem::canonical(dir.Path() / "out").string() + "/";
+    EXPECT_NE(result.out.find("Report: " + folder + "Report.html"), std::string::npos) << result.out;
+    EXPECT_NE(ReadFile(dir.Path() / "out" / "Report.html").find(R"(<a href=")" + folder + R"(rs_One.html">)"),
+              std::string::npos);
+}
+
+TEST_F(SubmitCommand, SitesThatFailGiveExitStatusOne) {
+    // A port that is bound but never listens refuses every connection.
+    const int refusing = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
+    const int deadPort = ntohs(address.sin_port);
+
+    std::vector<std::string> lines = {"Test catalogue",
+                                      "1.2",
+                                      "enabled",
+                                      "name=Live",
+                                      "submitpage=http://127.0.0.1:" + std::to_string(server.Port()) + "/site/1/f",
+                                      "action=add",
+                                      "",
+                                      "enabled",
+                                      "name=Dead",
+                                      "submitpage=http://127.0.0.1:" + std::to_string(deadPort) + "/site/2/f",
+                                      "action=add",
+                                      "",
+                                      ""};
+    const auto catalogue = test::WriteScrambledFile(dir.Path() / "projenc.ini", lines, DataFileKey);
+    const auto result = Submit({"--pad", "http://p/pad.xml", "--catalogue", catalogue.string(), "--output",
+                                dir.Folder(), "--all", "--timeout", "5"});
+    ::close(refusing);
+
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"[1/2] Live: Done", "[2/2] Dead: No response",
+                                                           "1 done, 1 no response, 0 saving failed, 0 report failed "
+                                                           "(2 sites)",
+                                                           "Report: " + dir.Folder() + "Report.html"}));
+}
+
+TEST_F(SubmitCommand, BadUsageNamesTheOptionAndSendsNothing) {
+    const std::string catalogue = WriteCatalogue(
+        dir, server.Port(), {{"Alpha", 1, {"cattype=2", "cat=c"}}, {"Beta", 2, {"cattype=4", "cat=c"}}, {"Gamma", 3}});
+    const auto set4 = CategorySet(4);
+    std::string ambiguous;
+    for (std::size_t i = 0; i < set4.size() && ambiguous.empty(); ++i) {
+        for (std::size_t j = i + 1; j < set4.size(); ++j) {
+            if (set4[i].text == set4[j].text)
+                ambiguous = std::string(set4[i].text);
+        }
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named; // must appear in the one line on standard error
+    };
+    std::vector<Case> cases = {
+        {"no PAD URL", {"--catalogue", catalogue, "--all", "--cat2", "0", "--cat4", "0"}, "--pad"},
+        {"an empty PAD URL", {"--pad", "", "--catalogue", catalogue, "--site", "Gamma"}, "--pad"},
+        {"no sites chosen", {"--pad", "u", "--catalogue", catalogue}, "--site"},
+        {"an unknown site", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--site", "Delta"}, "Delta"},
+        {"a site name is matched exactly", {"--pad", "u", "--catalogue", catalogue, "--site", "gamma"}, "gamma"},
+        {"--site together with --all", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--all"}, "--all"},
+        {"a needed category set left out", {"--pad", "u", "--catalogue", catalogue, "--all", "--cat4", "0"}, "--cat2"},
+        {"a category text that is no entry",
+         {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "No Such Category"},
+         "--cat2"},
+        {"a position beyond the set",
+         {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "100000"},
+         "--cat2"},
+        {"a negative position", {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "-1"}, "--cat2"},
+        {"a bad category for a set no site uses",
+         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--cat1", "nothing like it"},
+         "--cat1"},
+        {"a time-out of zero",
+         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "0"},
+         "--timeout"},
+        {"a time-out beyond a day",
+         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "1e30"},
+         "--timeout"},
+        {"a catalogue that does not exist",
+         {"--pad", "u", "--catalogue", dir.Folder() + "none.ini", "--site", "Gamma"},
+         "--catalogue"},
+        {"an unknown option", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--colour"}, "--colour"},
+    };
+    if (!ambiguous.empty()) {
+        cases.push_back({"a set 4 text that fits several entries",
+                         {"--pad", "u", "--catalogue", catalogue, "--site", "Beta", "--cat4", ambiguous},
+                         "--cat4"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto args = c.args;
+        args.insert(args.end(), {"--output", dir.Folder() + "out"});
+        const auto result = Submit(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out" / "Report.html"));
+}
+
+TEST_F(SubmitCommand, DryRunPrintsEveryRequestAndTouchesNothing) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(),
+                                                 {{"Alpha", 1, {"method=POST", "cattype=3", "cat=category"}},
+                                                  {"Beta", 2, {"submitname=agree", "submitvalue=yes"}},
+                                                  {"Gamma", 3}});
+    const std::string output = dir.Folder() + "never";
+    const auto result = Submit({"--pad", "http://h/p a.xml", "--catalogue", catalogue, "--output", output, "--all",
+                                "--cat3", "Business/Finance", "--dry-run"});
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{
+                  "[1/3] Alpha: POST " + base + "/site/1/add?pad=http%3A%2F%2Fh%2Fp%20a%2Exml&category=3",
+                  "[2/3] Beta: GET " + base + "/site/2/add?pad=http%3A%2F%2Fh%2Fp%20a%2Exml&agree=yes",
+                  "[3/3] Gamma: GET " + base + "/site/3/add?pad=http%3A%2F%2Fh%2Fp%20a%2Exml"}));
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(SubmitCommand, CategoriesByPositionOrTextWithOrWithoutTheIndent) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"Four", 1, {"cattype=4", "cat=c"}}});
+    // An indented entry of set 4 whose text without the indent belongs to no other entry.
+    const auto set4 = CategorySet(4);
+    int unique = -1;
+    for (std::size_t i = 0; i < set4.size() && unique < 0; ++i) {
+        const std::string_view text = set4[i].text;
+        if (!text.starts_with("     "))
+            continue;
+        const auto bare = text.substr(text.find_first_not_of(' '));
+        int same = 0;
+        for (const auto& entry : set4)
+            same += entry.text.substr(std::min(entry.text.find_first_not_of(' '), entry.text.size())) == bare ? 1 : 0;
+        if (same == 1)
+            unique = static_cast<int>(i);
+    }
+    ASSERT_GE(unique, 0);
+    const std::string indented(set4[static_cast<std::size_t>(unique)].text);
+    const std::string bare = indented.substr(indented.find_first_not_of(' '));
+    const std::string value(set4[static_cast<std::size_t>(unique)].value);
+
+    const std::vector<std::pair<const char*, std::string>> forms = {
+        {"the position", std::to_string(unique)},
+        {"the text with its indent", indented},
+        {"the text without its indent", bare},
+    };
+    for (const auto& [what, given] : forms) {
+        SCOPED_TRACE(what);
+        const auto result =
+            Submit({"--pad", "p", "--catalogue", catalogue, "--site", "Four", "--cat4", given, "--dry-run"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_FALSE(Lines(result.out).empty());
+        EXPECT_TRUE(Lines(result.out)[0].ends_with("&c=" + EncodeLinkText(value, false))) << result.out;
+    }
+}
+
+TEST_F(SubmitCommand, InterruptStopsAfterTheSiteInFlightAndClosesTheReport) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}, {"Two", 2}, {"Three", 3}});
+    const auto outPath = dir.Path() / "stdout.txt";
+    const auto errPath = dir.Path() / "stderr.txt";
+    const std::string program = BuiltProgram("tarvelin-cli");
+    const std::vector<std::string> args = {program,       "submit",  "--pad",    "http://p/pad.xml", "--all",
+                                           "--catalogue", catalogue, "--output", dir.Folder()};
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // Ctrl-C arrives while the second site is being answered.
+    std::atomic<pid_t> child{0};
+    server.SetBeforeAnswer([&child](int site) {
+        while (child.load() == 0)
+            std::this_thread::yield();
+        if (site == 2)
+            ::kill(child.load(), SIGINT);
+    });
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    child.store(pid);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{"[1/3] One: Done", "[2/3] Two: Done",
+                                        "2 done, 0 no response, 0 saving failed, 0 report failed, 1 not submitted "
+                                        "(3 sites)",
+                                        "Report: " + dir.Folder() + "Report.html"}));
+    EXPECT_NE(ReadFile(errPath).find("Interrupted"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    const std::string report = ReadFile(dir.Path() / "Report.html");
+    EXPECT_EQ(Count(report, "<tr>"), 3u);
+    EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
+}
+
+TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(),
+                                                 {{"Bell\x07"
+                                                   "Clear\x1b"
+                                                   "[2J",
+                                                   1}});
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_FALSE(Lines(result.out).empty());
+    EXPECT_EQ(Lines(result.out)[0], "[1/1] Bell?Clear?[2J: Done");
+}
+
+TEST_F(SubmitCommand, AnUnsupportedCatalogueIsRefused) {
+    const auto catalogue = test::WriteScrambledFile(
+        dir.Path() / "projenc.ini", {"Test catalogue", "1.3", "enabled", "name=A", "", ""}, DataFileKey);
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue.string(), "--all", "--output", dir.Folder()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("This Data File is not supported."), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Report.html"));
+}
+
+TEST_F(SubmitCommand, AReportThatCannotBeCreatedEndsTheRunBeforeAnySite) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
+    std::filesystem::create_directory(dir.Path() / "Report.html");
+    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(" Error:Report failed !"), std::string::npos) << result.err;
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_NE(result.out.find("1 not submitted"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Report: "), std::string::npos) << result.out;
+}
+
+TEST_F(SubmitCommand, AnOutputFolderThatCannotBeMadeIsBadUsage) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
+    // The output folder is a file: nothing can be created in it.
+    const auto blocker = dir.Write("blocker", "x");
+    const auto result =
+        Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", (blocker / "sub").string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("--output"), std::string::npos) << result.err;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// The demo download-site farm as a child process on an ephemeral port, its catalogue scrambled for the program.
+class DemoFarm {
+public:
+    explicit DemoFarm(int generatedSites) {
+        const std::string program = BuiltProgram("tarvelin-demo-sites");
+        const auto ready = m_dir.Path() / "ready";
+        const auto plain = m_dir.Path() / "proj.ini";
+        std::vector<std::string> args = {program,        "--port",       "0",
+                                         "--ready-file", ready.string(), "--write-catalogue",
+                                         plain.string(), "--sites",      std::to_string(generatedSites)};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string log = (m_dir.Path() / "farm.log").string();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        // The ready file is how the farm says it listens; the limit only keeps a broken build from hanging.
+        for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!std::filesystem::exists(ready))
+            return;
+        m_port = std::stoi(ReadFile(ready));
+        DataFileEncoder encoder{plain.string(), (m_dir.Path() / "projenc.ini").string(), DataFileKey};
+        m_encoded = encoder.EncodeDataFile().ok;
+    }
+    ~DemoFarm() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    DemoFarm(const DemoFarm&) = delete;
+    DemoFarm& operator=(const DemoFarm&) = delete;
+
+    [[nodiscard]] bool Ready() const { return m_port > 0 && m_encoded; }
+    [[nodiscard]] std::string Catalogue() const { return (m_dir.Path() / "projenc.ini").string(); }
+    // The farm's record of every submission it received, one JSON object a line.
+    [[nodiscard]] std::string Log() const {
+        httplib::Client client("127.0.0.1", m_port);
+        const auto result = client.Get("/log.json");
+        return result ? result->body : std::string{};
+    }
+
+private:
+    TempDir m_dir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    bool m_encoded = false;
+};
+
+TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
+    DemoFarm farm(6);
+    ASSERT_TRUE(farm.Ready());
+    TempDir out;
+    const auto listed = RunProgram(BuiltProgram("tarvelin-cli"), {"sites", "--catalogue", farm.Catalogue()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    for (const auto& line : Lines(listed.out))
+        names.push_back(line.substr(0, line.find('\t')));
+
+    const auto result = RunProgram(BuiltProgram("tarvelin-cli"),
+                                   {"submit", "--pad", "http://127.0.0.1/pad/sample.xml", "--all", "--catalogue",
+                                    farm.Catalogue(), "--output", out.Folder(), "--cat1", "0", "--cat2", "0", "--cat3",
+                                    "Business/Finance", "--cat4", "1", "--first-time", "--regnow", "12345"});
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), names.size() + 2) << result.out << result.err;
+    int done = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string prefix =
+            "[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] + ": ";
+        ASSERT_TRUE(lines[k].starts_with(prefix)) << lines[k];
+        const std::string status = lines[k].substr(prefix.size());
+        EXPECT_TRUE(status == "Done" || status == "No response" || status == "Saving site failed") << status;
+        done += status == "Done" ? 1 : 0;
+        if (names[k].starts_with("Generated Site ")) {
+            EXPECT_EQ(status, "Done");
+        }
+    }
+    EXPECT_EQ(result.exitCode, done == static_cast<int>(names.size()) ? 0 : 1);
+    EXPECT_EQ(lines.back(), "Report: " + out.Folder() + "Report.html");
+
+    // The farm saw the sites in catalogue order and took every generated site's fields as right. A site that hangs
+    // up without a byte of answer on a kept-alive connection is asked once more on a fresh one by the HTTP library,
+    // so a repeat directly after itself is allowed; nothing else is sent twice.
+    std::vector<std::string> logged;
+    for (const auto& line : Lines(farm.Log())) {
+        const auto at = line.find("\"site\":\"");
+        if (at == std::string::npos)
+            continue;
+        const auto start = at + 8;
+        const std::string site = line.substr(start, line.find('"', start) - start);
+        const bool dropped = line.find("\"outcome\":\"dropped\"") != std::string::npos;
+        if (!(dropped && !logged.empty() && logged.back() == site))
+            logged.push_back(site);
+        if (site.starts_with("Generated Site ")) {
+            EXPECT_NE(line.find("\"outcome\":\"accepted\""), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(logged, names);
+
+    const std::string report = ReadFile(out.Path() / "Report.html");
+    EXPECT_EQ(Count(report, "<tr>"), names.size() + 1);
+    EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
+}
+
+} // namespace
+} // namespace tarvelin

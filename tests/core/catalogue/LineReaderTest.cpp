@@ -1,0 +1,124 @@
+#include "catalogue/LineReader.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+struct ReadLine {
+    std::string text;
+    bool atEndAfter;
+    bool operator==(const ReadLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadLine& line) {
+    return out << "{" << testing::PrintToString(line.text) << (line.atEndAfter ? ", at end}" : "}");
+}
+
+std::vector<ReadLine> ReadAll(const std::filesystem::path& path, std::size_t keepAtMost = 1 << 20) {
+    LineReader reader(keepAtMost);
+    EXPECT_TRUE(reader.Open(path.string()));
+    std::vector<ReadLine> lines;
+    while (reader.ReadLine())
+        lines.push_back({std::string(reader.Line()), reader.AtEnd()});
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.Failed());
+    return lines;
+}
+
+TEST(LineReaderTest, SplitsLinesAtCarriageReturns) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<ReadLine> lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"CR LF lines", "a\r\nb\r\n", {{"a", false}, {"b", true}}},
+        {"last line without end", "a\r\nb", {{"a", false}, {"b", true}}},
+        {"CR alone ends a line", "a\rb\r", {{"a", false}, {"b", true}}},
+        {"lone LF is part of the line", "a\nb\r\n", {{"a\nb", true}}},
+        {"LF only after CR is dropped", "a\r\n\nb", {{"a", false}, {"\nb", true}}},
+        {"CR CR LF gives an empty line", "a\r\r\n", {{"a", false}, {"", true}}},
+        {"one empty line", "\r\n", {{"", true}}},
+        {"empty lines", "\r\n\r\n\r\n", {{"", false}, {"", false}, {"", true}}},
+        {"LF at the very start", "\n", {{"\n", true}}},
+        {"NUL bytes kept",
+         std::string("a\0b\r\n\0", 6),
+         {{std::string("a\0b", 3), false}, {std::string(1, '\0'), true}}},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadAll(dir.Write("lines.txt", c.bytes)), c.lines);
+    }
+}
+
+// Lines that meet the edge of a block must read as if there were no blocks at all.
+TEST(LineReaderTest, LinesAcrossBlockEdges) {
+    const std::size_t block = kLineReaderBlock;
+    struct Case {
+        const char* what;
+        std::size_t firstLineLength; // the first line, ended by CR LF, puts the line end where the case needs it
+    };
+    const Case cases[] = {
+        {"CR last byte of a block, LF first of the next", block - 1},
+        {"CR LF exactly at the end of a block", block - 2},
+        {"line end right after a block edge", block},
+        {"line over two block edges", 2 * block + 17},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first(c.firstLineLength, 'x');
+        for (std::size_t i = 0; i < first.size(); i += 4093)
+            first[i] = static_cast<char>('a' + i % 26);
+        const std::string bytes = first + "\r\n" + "second\r\n\r\n";
+        EXPECT_EQ(ReadAll(dir.Write("edge.txt", bytes)),
+                  (std::vector<ReadLine>{{first, false}, {"second", false}, {"", true}}));
+    }
+}
+
+TEST(LineReaderTest, KeepsOnlyTheStartOfAnEndlessLine) {
+    test::TempDir dir;
+    const std::string endless(3 * kLineReaderBlock + 5, 'D');
+    const auto path = dir.Write("endless.txt", "short\r\n" + endless + "\r\nafter\r\n");
+    LineReader reader(10);
+    ASSERT_TRUE(reader.Open(path.string()));
+    ASSERT_TRUE(reader.ReadLine());
+    EXPECT_EQ(reader.Line(), "short");
+    EXPECT_FALSE(reader.Truncated());
+    ASSERT_TRUE(reader.ReadLine());
+    EXPECT_EQ(reader.Line(), "DDDDDDDDDD");
+    EXPECT_EQ(reader.LineLength(), endless.size());
+    EXPECT_TRUE(reader.Truncated());
+    ASSERT_TRUE(reader.ReadLine());
+    EXPECT_EQ(reader.Line(), "after");
+    EXPECT_FALSE(reader.Truncated());
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.ReadLine());
+}
+
+TEST(LineReaderTest, MissingFileAndFolderAreFailuresNotLines) {
+    test::TempDir dir;
+    LineReader reader(100);
+    EXPECT_FALSE(reader.Open((dir.Path() / "missing.txt").string()));
+    EXPECT_NE(reader.ErrorNumber(), 0);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.ReadLine());
+
+    // A folder opens on Linux but cannot be read: the reader reports the failure and finds no line.
+    if (reader.Open(dir.Path().string())) {
+        EXPECT_FALSE(reader.ReadLine());
+        EXPECT_TRUE(reader.Failed());
+        EXPECT_TRUE(reader.AtEnd());
+    }
+}
+
+} // namespace
+} // namespace tarvelin

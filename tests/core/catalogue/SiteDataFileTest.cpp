@@ -1,0 +1,397 @@
+#include "catalogue/SiteDataFile.h"
+
+#include "catalogue/Scrambler.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Message kFileMissing{"Error", "Ini File Missing.  Please reinstall the software", MessageIcon::None};
+const Message kNotSupported{"", "This Data File is not supported.\r\n\r\nPlease visit the website.", MessageIcon::None};
+
+void ExpectMessages(const std::vector<Message>& actual, const std::vector<Message>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].title, expected[i].title);
+        EXPECT_EQ(actual[i].text, expected[i].text);
+        EXPECT_EQ(actual[i].icon, expected[i].icon);
+    }
+}
+
+Lines WithHeader(const Lines& body) {
+    Lines lines{"Tarvelin site catalogue", "1.2"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    return lines;
+}
+
+std::string Scrambled(const Lines& plainLines) {
+    std::string bytes;
+    for (const auto& line : plainLines)
+        bytes += ScrambleLine(line, DataFileKey).value() + "\r\n";
+    return bytes;
+}
+
+// Everything a caller gets from one pass over the file, the way the site list reads it.
+std::vector<SiteRecord> ReadSites(const std::filesystem::path& path, test::RecordingMessageSink& messages) {
+    SiteDataFile file(path.string(), messages, DataFileKey);
+    std::vector<SiteRecord> sites;
+    if (!file.OpenDataFile(true))
+        return sites;
+    // A bound far above any case: a reader that never reports the end must fail the test, not hang it.
+    for (file.ReadNextSite(); !file.Record().name.empty() && sites.size() < 1000; file.ReadNextSite())
+        sites.push_back(file.Record());
+    file.CloseDataFile();
+    EXPECT_FALSE(file.IsOpen());
+    return sites;
+}
+
+std::vector<std::string> Names(const std::vector<SiteRecord>& sites) {
+    std::vector<std::string> names;
+    for (const auto& site : sites)
+        names.push_back(site.name);
+    return names;
+}
+
+class SiteDataFileTest : public testing::Test {
+protected:
+    std::vector<SiteRecord> Read(const Lines& body) {
+        test::WriteScrambledFile(m_dir.Path() / "projenc.ini", WithHeader(body), DataFileKey);
+        return ReadSites(m_dir.Path() / "projenc.ini", m_messages);
+    }
+    std::vector<SiteRecord> ReadBytes(const std::string& bytes) {
+        return ReadSites(m_dir.Write("projenc.ini", bytes), m_messages);
+    }
+
+    test::TempDir m_dir;
+    test::RecordingMessageSink m_messages;
+};
+
+TEST_F(SiteDataFileTest, DeliversEnabledRecordsInFileOrder) {
+    struct Case {
+        const char* what;
+        Lines body;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"only an empty line after the header", {""}, {}},
+        {"no line after the header", {}, {}},
+        {"two records", {"enabled", "name=A", "", "enabled", "name=B", ""}, {"A", "B"}},
+        {"disabled records are skipped",
+         {"enabled", "name=A", "", "disabled", "name=B", "", "enabled", "name=C", ""},
+         {"A", "C"}},
+        {"a record without marker is never delivered", {"name=A", "url=u", "", "enabled", "name=B", ""}, {"B"}},
+        {"the later marker wins", {"enabled", "disabled", "name=A", "", "disabled", "enabled", "name=B", ""}, {"B"}},
+        {"markers in any case, with anything after them",
+         {"ENABLED", "name=A", "", "Enabled=no", "name=B", "", "enabledness", "name=C", "", "enable", "name=D", ""},
+         {"A", "B", "C"}},
+        {"DISABLED in capitals", {"enabled", "DISABLED=yes", "name=A", ""}, {}},
+        {"three empty lines count as one", {"enabled", "name=A", "", "", "", "enabled", "name=B", ""}, {"A", "B"}},
+        {"empty lines before the first record", {"", "", "enabled", "name=A", ""}, {"A"}},
+        {"a capital key sets no name, and an enabled nameless record ends the reading",
+         {"enabled", "Name=A", "", "enabled", "name=B", ""},
+         {}},
+        {"a key line that is the last line of the file is not read", {"enabled", "name=A"}, {}},
+        {"last record without an empty line after it",
+         {"enabled", "name=A", "", "enabled", "name=B", "url=u"},
+         {"A", "B"}},
+        {"a disabled last record without an empty line after it is still not delivered",
+         {"enabled", "name=A", "", "disabled", "name=B", "url=u"},
+         {"A"}},
+        {"a last record without marker and without an empty line after it", {"name=B", "url=u"}, {}},
+        {"cattype above 4 disables the record", {"enabled", "name=A", "cattype=5", "", "enabled", "name=B", ""}, {"B"}},
+        {"cattype above 4 then any key line disables", {"enabled", "cattype=5", "name=A", ""}, {}},
+        {"cattype above 4 then an unknown key disables", {"cattype=5", "enabled", "what=ever", "name=A", ""}, {}},
+        {"a last enabled marker re-enables a cattype above 4", {"name=A", "cattype=5", "enabled", ""}, {"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Names(Read(c.body)), c.names);
+        EXPECT_TRUE(m_messages.messages.empty());
+    }
+}
+
+TEST_F(SiteDataFileTest, KeyLinesSetTheirFields) {
+    struct Case {
+        const char* what;
+        Lines record;
+        std::string SiteRecord::*field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"spaces around = are dropped", {"url = http://a/"}, &SiteRecord::url, "http://a/"},
+        {"trailing spaces of the value stay", {"url=  http://a/  "}, &SiteRecord::url, "http://a/  "},
+        {"leading spaces of a key make it match nothing", {"  url=http://a/"}, &SiteRecord::url, ""},
+        {"tabs are not spaces", {"url\t=http://a/"}, &SiteRecord::url, ""},
+        {"a value holding = is kept whole", {"padurl=pad=url&x=1"}, &SiteRecord::padurl, "pad=url&x=1"},
+        {"the later of two lines wins", {"submitname=a", "submitname=b"}, &SiteRecord::submitname, "b"},
+        {"an empty value", {"cat=x", "cat="}, &SiteRecord::cat, ""},
+        {"method defaults to get", {}, &SiteRecord::method, "get"},
+        {"method as written", {"method=POST"}, &SiteRecord::method, "POST"},
+        {"keys are case-sensitive", {"URL=http://a/"}, &SiteRecord::url, ""},
+        {"unknown keys change nothing", {"url=u", "urls=v", "=w"}, &SiteRecord::url, "u"},
+        {"a line with neither marker nor = is skipped", {"url=u", "just some words", "   "}, &SiteRecord::url, "u"},
+        {"bytes of every kind in a value",
+         {std::string("reason=a\0b\xFF\n", 12)},
+         &SiteRecord::reason,
+         std::string("a\0b\xFF\n", 5)},
+        {"submitpage", {"submitpage=http://s/submit.php?x=1"}, &SiteRecord::submitpage, "http://s/submit.php?x=1"},
+        {"action", {"action=/post.php"}, &SiteRecord::action, "/post.php"},
+        {"regnowid", {"regnowid=rn"}, &SiteRecord::regnowid, "rn"},
+        {"shareitid", {"shareitid=si"}, &SiteRecord::shareitid, "si"},
+        {"sellsharewareid", {"sellsharewareid=ss"}, &SiteRecord::sellsharewareid, "ss"},
+        {"esellerateid", {"esellerateid=es"}, &SiteRecord::esellerateid, "es"},
+        {"bmtmicroid", {"bmtmicroid=bm"}, &SiteRecord::bmtmicroid, "bm"},
+        {"plimusid", {"plimusid=pl"}, &SiteRecord::plimusid, "pl"},
+        {"submitvalue", {"submitvalue=Go"}, &SiteRecord::submitvalue, "Go"},
+        {"listtype", {"listtype=lt"}, &SiteRecord::listtype, "lt"},
+        {"listtypenew", {"listtypenew=new"}, &SiteRecord::listtypenew, "new"},
+        {"listtypeupdate", {"listtypeupdate=upd"}, &SiteRecord::listtypeupdate, "upd"},
+        {"submitquery is no key", {"submitquery=q"}, &SiteRecord::submitquery, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines body{"enabled", "name=Site"};
+        body.insert(body.end(), c.record.begin(), c.record.end());
+        body.push_back("");
+        const auto sites = Read(body);
+        ASSERT_EQ(sites.size(), 1u);
+        EXPECT_EQ(sites[0].*c.field, c.value);
+    }
+}
+
+TEST_F(SiteDataFileTest, FieldsDoNotCarryOverFromOneRecordToTheNext) {
+    const auto sites = Read({"enabled", "name=A", "url=ua", "cattype=3", "method=post", "submitname=s", "", "disabled",
+                             "name=X", "reason=r", "", "enabled", "name=B", ""});
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[1].url, "");
+    EXPECT_EQ(sites[1].cattype, 0);
+    EXPECT_EQ(sites[1].method, "get");
+    EXPECT_EQ(sites[1].submitname, "");
+    EXPECT_EQ(sites[1].reason, "");
+}
+
+TEST_F(SiteDataFileTest, CatTypeIsReadAsARoundedNumber) {
+    struct Case {
+        std::string value;
+        std::int16_t cattype;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"2", 2, true},
+        {"2.5", 2, true},
+        {"3.5", 4, true},
+        {"4.5", 4, true},
+        {"4.51", 5, false},
+        {"-0.5", 0, true},
+        {"-1.5", -2, true},
+        {"abc", 0, true},
+        {"", 0, true},
+        {"3abc", 3, true},
+        {" 1", 1, true},
+        {"99999999999999999999", 32767, false},
+        {"1" + std::string(400, '0'), 32767, false}, // beyond what a double holds
+        {"-99999999999", -32768, true},
+        {"32767.4", 32767, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("cattype=" + c.value);
+        const auto sites = Read({"name=A", "enabled", "cattype=" + c.value, "url=u", ""});
+        ASSERT_EQ(sites.size(), c.delivered ? 1u : 0u);
+        if (c.delivered) {
+            EXPECT_EQ(sites[0].cattype, c.cattype);
+        }
+        EXPECT_EQ(CatTypeValue(c.value), c.cattype);
+    }
+}
+
+TEST(LeadingNumberTest, TakesTheLeadingNumericPart) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        {"1.2", 1.2}, {"1.20", 1.2}, {"1.20abc", 1.2}, {"1.2.3", 1.2}, {" 3", 3}, {"\t3", 3}, {"-2.5", -2.5},
+        {"+2", 2},    {".5", 0.5},   {"5.", 5},        {"abc", 0},     {"", 0},   {"-", 0},   {".", 0},
+        {"1e3", 1},   {"1,5", 1},    {"1 2", 1},       {"007", 7},     {"x1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value);
+    }
+    EXPECT_EQ(LeadingNumber("1" + std::string(400, '0')), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber("-1" + std::string(400, '0')), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
+}
+
+TEST_F(SiteDataFileTest, ChecksTheVersionLine) {
+    struct Case {
+        const char* version;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"1.2", true},   {"1.20", true}, {"1.1", true}, {"", true},      {"0", true},          {"abc", true},
+        {"1.21", false}, {"1.3", false}, {"2", false},  {" 1.3", false}, {"1.2000001", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("version \"") + c.version + "\"");
+        test::WriteScrambledFile(m_dir.Path() / "projenc.ini", {"Header", c.version, ""}, DataFileKey);
+        test::RecordingMessageSink messages;
+        SiteDataFile file((m_dir.Path() / "projenc.ini").string(), messages, DataFileKey);
+        const std::string version = file.ReadDataFileVersion();
+        EXPECT_EQ(version, c.version);
+        EXPECT_FALSE(file.LastReadFailed());
+        EXPECT_FALSE(file.IsOpen());
+        // Each check shows the message again: once per check, never remembered.
+        EXPECT_EQ(file.CheckDataFileVersion(version), c.supported);
+        EXPECT_EQ(file.CheckDataFileVersion(version), c.supported);
+        ExpectMessages(messages.messages,
+                       c.supported ? std::vector<Message>{} : std::vector<Message>{kNotSupported, kNotSupported});
+    }
+}
+
+TEST_F(SiteDataFileTest, MissingOrShortFileShowsTheMessageAndLeavesNothingOpen) {
+    struct Case {
+        const char* what;
+        std::string bytes; // no file at all when "-"
+        bool opensWithHeader;
+        bool versionReadable;
+    };
+    const Case cases[] = {
+        {"missing file", "-", false, false},
+        {"empty file", "", false, false},
+        {"one line", Scrambled({"Header"}), false, false},
+        {"one line without line end", ScrambleLine("Header", DataFileKey).value(), false, false},
+        {"two lines", Scrambled({"Header", "1.2"}), true, true},
+        {"two lines, the second without line end", Scrambled({"Header"}) + "6B756E", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = m_dir.Path() / "projenc.ini";
+        std::filesystem::remove(path);
+        if (std::string(c.bytes) != "-")
+            m_dir.Write("projenc.ini", c.bytes);
+        test::RecordingMessageSink messages;
+        SiteDataFile file(path.string(), messages, DataFileKey);
+
+        file.ReadDataFileVersion();
+        EXPECT_EQ(file.LastReadFailed(), !c.versionReadable);
+        EXPECT_FALSE(file.IsOpen());
+        ExpectMessages(messages.messages,
+                       c.versionReadable ? std::vector<Message>{} : std::vector<Message>{kFileMissing});
+
+        messages.messages.clear();
+        EXPECT_EQ(file.OpenDataFile(true), c.opensWithHeader);
+        EXPECT_EQ(file.IsOpen(), c.opensWithHeader);
+        ExpectMessages(messages.messages,
+                       c.opensWithHeader ? std::vector<Message>{} : std::vector<Message>{kFileMissing});
+        // Reading after a failed open finds no site instead of failing.
+        file.ReadNextSite();
+        EXPECT_EQ(file.Record().name, "");
+        file.CloseDataFile();
+        EXPECT_FALSE(file.IsOpen());
+    }
+}
+
+TEST_F(SiteDataFileTest, OpenWithoutSkippingStartsAtTheFirstLine) {
+    // Opened without skipping, the header lines are read as part of a record.
+    const auto path =
+        test::WriteScrambledFile(m_dir.Path() / "projenc.ini", {"enabled", "name=A", "", ""}, DataFileKey);
+    SiteDataFile file(path.string(), m_messages, DataFileKey);
+    ASSERT_TRUE(file.OpenDataFile(false));
+    file.ReadNextSite();
+    EXPECT_EQ(file.Record().name, "A");
+    file.CloseDataFile();
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST_F(SiteDataFileTest, NoHandleIsLeftOpen) {
+    const auto good =
+        test::WriteScrambledFile(m_dir.Path() / "good.ini", WithHeader({"enabled", "name=A", ""}), DataFileKey);
+    const auto shortFile = m_dir.Write("short.ini", Scrambled({"Header"}));
+    const std::size_t before = OpenDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        SiteDataFile file(good.string(), m_messages, DataFileKey);
+        file.ReadDataFileVersion();
+        file.OpenDataFile(true);
+        file.OpenDataFile(true); // opening again replaces the one handle
+        file.ReadNextSite();
+        SiteDataFile damaged(shortFile.string(), m_messages, DataFileKey);
+        damaged.ReadDataFileVersion();
+        damaged.OpenDataFile(true);
+        EXPECT_FALSE(damaged.IsOpen());
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(SiteDataFileTest, LinesWithoutARuleAreSkipped) {
+    const std::string record = Scrambled({"enabled", "name=A"});
+    struct Case {
+        const char* what;
+        std::string line; // raw bytes of one line of the scrambled file, without its line end
+    };
+    const Case cases[] = {
+        {"lone last digit", ScrambleLine("url=x", DataFileKey).value() + "1"},
+        {"not hexadecimal", "NOT HEX AT ALL"},
+        {"lower-case digits", "6b756e"},
+        {"too many digits", std::string(kMaxScrambledLine + 2, '4')},
+        {"an endless line", std::string(600 * 1024, '4')},
+        {"NUL bytes", std::string(8, '\0')},
+        {"line feeds only", "\n\n\n"},
+        {"spaces only, scrambled", ScrambleLine("    ", DataFileKey).value()},
+        {"text without =, scrambled", ScrambleLine("just words", DataFileKey).value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The damaged line sits inside the first record; the record and the one after it come through whole.
+        const auto sites = ReadBytes(Scrambled({"Header", "1.2"}) + record + c.line + "\r\n" +
+                                     Scrambled({"url=u", "", "enabled", "name=B", ""}));
+        ASSERT_EQ(Names(sites), (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(sites[0].url, "u");
+        EXPECT_TRUE(m_messages.messages.empty());
+    }
+}
+
+TEST_F(SiteDataFileTest, OddFilesEndTheReadingCleanly) {
+    // None of these may crash or hang; what they deliver is whatever survives the line rules.
+    std::string everyByte;
+    for (int round = 0; round < 40; ++round)
+        for (int value = 0; value < 256; ++value)
+            everyByte += static_cast<char>((value * 7 + round) % 256);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"every byte value", Scrambled({"Header", "1.2"}) + everyByte},
+        {"LF line ends only", "4865\n312E32\n3F343B383634\n"},
+        {"truncated in the middle of a line", Scrambled(WithHeader({"enabled", "name=A", ""})).substr(0, 40)},
+        {"CR only", std::string(5000, '\r')},
+        {"no records", Scrambled({"Header", "1.2", "", "", ""})},
+        {"header lines only, no line end", "00\r\n00"},
+        {"many empty lines", Scrambled({"Header", "1.2"}) + std::string(100000, '\r')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sites = ReadBytes(c.bytes);
+        EXPECT_LT(sites.size(), 1000u);
+    }
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,232 @@
+#include "DemoSite.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tarvelin::demo {
+
+// The table names only the fields each site uses; the rest keep their defaults on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+std::vector<DemoSite> BuiltInSites() {
+    // Between them the records use every form the catalogue reader has to cope with: marker words in either case
+    // and missing, POST and GET spelt several ways or left out, absolute, root-relative, relative and empty actions,
+    // a submit page with a query, cattype 0 to 4, negative and 5, affiliate and listing-type fields, an extra fixed
+    // field, and a key written with spaces around "=".
+    return {
+        {.name = "Alpha Downloads",
+         .prefix = "/alpha",
+         .marker = "enabled",
+         .submitPage = "/alpha/submit/form.html?lang=en",
+         .action = "add.php",
+         .method = "post",
+         .cattype = 3,
+         .cat = "category",
+         .padurl = "pad",
+         .regnowid = "rn",
+         .submitname = "agree",
+         .submitvalue = "yes",
+         .listtype = "type",
+         .listtypenew = "new",
+         .listtypeupdate = "upd",
+         .accent = "#1f6f8b"},
+        {.name = "Bravo Soft Archive",
+         .prefix = "/bravo",
+         .marker = "ENABLED",
+         .submitPage = "/bravo/submit.html",
+         .action = "/bravo/cgi-bin/submit.cgi",
+         .method = "POST",
+         .cattype = 1,
+         .cat = "cat1",
+         .padurl = "pad_url",
+         .shareitid = "shareit_id",
+         .esellerateid = "esellerate_id",
+         .listtype = "listing",
+         .listtypenew = "first",
+         .listtypeupdate = "update",
+         .errorStatus = 400,
+         .accent = "#8b1f3a"},
+        {.name = "www.charlie-shareware.test",
+         .prefix = "/charlie",
+         .marker = "enabled",
+         .submitPage = "/charlie/submit.html",
+         .action = std::string(kRootPlaceholder) + "/charlie/add",
+         .method = "get",
+         .cattype = 2,
+         .cat = "catid",
+         .padurl = "padfile",
+         .regnowid = "aff_regnow",
+         .shareitid = "aff_shareit",
+         .sellsharewareid = "aff_sellshareware",
+         .esellerateid = "aff_esellerate",
+         .bmtmicroid = "aff_bmtmicro",
+         .plimusid = "aff_plimus",
+         .spacedKey = "padurl",
+         .errorStatus = 400,
+         .accent = "#3a7d2c"},
+        {.name = "Delta Freeware Hub",
+         .prefix = "/delta",
+         .marker = "Enabled",
+         .submitPage = "/delta/add-software/form.html",
+         .action = "",
+         .cattype = 4,
+         .cat = "subcat",
+         .padurl = "url",
+         .bmtmicroid = "bmt",
+         .plimusid = "plimus",
+         .listtype = "kind",
+         .listtypenew = "N",
+         .listtypeupdate = "U",
+         .accent = "#6b4c9a"},
+        {.name = "Echo Utilities Index",
+         .prefix = "/echo",
+         .marker = "enabled",
+         .submitPage = "/echo/submit.html",
+         .action = "submit.php",
+         .method = "post",
+         .cattype = 0,
+         .padurl = "pad",
+         .sellsharewareid = "ssw",
+         .submitname = "submitted",
+         .submitvalue = "Submit PAD",
+         .accent = "#b5651d"},
+        {.name = "Foxtrot Files",
+         .prefix = "/foxtrot",
+         .marker = "enabled",
+         .submitPage = "/foxtrot/submit.html",
+         .action = "/foxtrot/add",
+         .method = "Post",
+         .cattype = -1,
+         .cat = "category",
+         .padurl = "padurl",
+         .reason = "Takes any category text; its own scheme is not mapped",
+         .errorStatus = 400,
+         .accent = "#2c5d7d"},
+        {.name = "Golf Program Library",
+         .prefix = "/golf",
+         .marker = "enabled",
+         .submitPage = "/golf/submit.html",
+         .action = "add.php",
+         .method = "post",
+         .cattype = 1,
+         .cat = "cat",
+         .padurl = "pad",
+         .reason = "Answers with an empty page",
+         .behaviour = SiteBehaviour::EmptyBody,
+         .accent = "#4d4d4d"},
+        {.name = "Hotel Software Depot",
+         .prefix = "/hotel",
+         .marker = "enabled",
+         .submitPage = "/hotel/submit.html",
+         .action = "/hotel/submit.asp",
+         .method = "get",
+         .padurl = "pad",
+         .reason = "Its form action has moved away",
+         .behaviour = SiteBehaviour::NotFound,
+         .accent = "#7a5c1e"},
+        {.name = "India Shareware Net",
+         .prefix = "/india",
+         .marker = "enabled",
+         .submitPage = "/india/submit.html",
+         .action = std::string(kRootPlaceholder) + "/india/add",
+         .method = "post",
+         .cattype = 3,
+         .cat = "cat",
+         .padurl = "pad",
+         .reason = "Sends the browser on to a thank-you page",
+         .listtype = "lt",
+         .listtypenew = "new",
+         .listtypeupdate = "update",
+         .behaviour = SiteBehaviour::Redirect,
+         .accent = "#1e7a6b"},
+        {.name = "Juliett Download Center",
+         .prefix = "/juliett",
+         .marker = "enabled",
+         .submitPage = "/juliett/submit.html",
+         .action = "add",
+         .method = "get",
+         .cattype = 4,
+         .cat = "category",
+         .padurl = "pad",
+         .reason = "Hangs up without answering",
+         .behaviour = SiteBehaviour::DropConnection,
+         .accent = "#5a1e7a"},
+        {.name = "Kilo Apps Directory",
+         .prefix = "/kilo",
+         .marker = "disabled",
+         .submitPage = "/kilo/submit.html",
+         .action = "add.php",
+         .method = "post",
+         .cattype = 1,
+         .cat = "category",
+         .padurl = "pad",
+         .reason = "Closed to new submissions",
+         .accent = "#7d2c2c"},
+        {.name = "Lima Tools Gallery",
+         .prefix = "/lima",
+         .marker = "",
+         .submitPage = "/lima/submit.html",
+         .action = "add",
+         .method = "get",
+         .cattype = 2,
+         .cat = "category",
+         .padurl = "pad",
+         .accent = "#2c7d5a"},
+        {.name = "Mike Code Vault",
+         .prefix = "/mike",
+         .marker = "enabled",
+         .submitPage = "/mike/submit.html",
+         .action = "/mike/add",
+         .method = "post",
+         .cattype = 5,
+         .cat = "category",
+         .padurl = "pad",
+         .reason = "Uses a category scheme of its own",
+         .accent = "#7d6a2c"},
+    };
+}
+
+#pragma GCC diagnostic pop
+
+DemoSite GeneratedSite(int number, int latencyMs) {
+    const std::string n = std::to_string(number);
+    DemoSite site;
+    site.name = "Generated Site " + n;
+    site.prefix = "/gen/" + n;
+    site.marker = "enabled";
+    site.submitPage = site.prefix + "/submit.html";
+    site.action = "add";
+    // Alternate the two ways of sending, and walk through the four category sets.
+    site.method = number % 2 == 1 ? "post" : "get";
+    site.cattype = (number - 1) % 4 + 1;
+    site.cat = "category";
+    site.padurl = "pad";
+    site.latencyMs = latencyMs;
+    return site;
+}
+
+std::string SubmitPagePath(const DemoSite& site) {
+    return site.submitPage.substr(0, site.submitPage.find('?'));
+}
+
+std::string ActionPath(const DemoSite& site) {
+    const std::string root = kRootPlaceholder;
+    if (site.action.starts_with(root))
+        return site.action.substr(root.size());
+    if (site.action.starts_with("/"))
+        return site.action;
+    const std::string page = SubmitPagePath(site);
+    return page.substr(0, page.rfind('/') + 1) + site.action;
+}
+
+bool PostsForm(const DemoSite& site) {
+    if (!site.method)
+        return false;
+    std::string method = *site.method;
+    std::transform(method.begin(), method.end(), method.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return method == "post";
+}
+
+} // namespace tarvelin::demo

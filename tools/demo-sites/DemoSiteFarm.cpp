@@ -1,0 +1,178 @@
+#include "DemoSiteFarm.h"
+
+#include "CatalogueText.h"
+#include "ConnectionDropper.h"
+#include "FormFields.h"
+#include "SitePages.h"
+#include "SubmissionCheck.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+namespace tarvelin::demo {
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+std::string ThanksPath(const DemoSite& site) {
+    return site.prefix + "/thanks.html";
+}
+
+// Query pairs first, then, for a form posted the usual way, the pairs of its body.
+FormFields ReceivedFields(const httplib::Request& request) {
+    FormFields fields;
+    if (const std::size_t query = request.target.find('?'); query != std::string::npos)
+        fields = ParseFormFields(std::string_view(request.target).substr(query + 1));
+    if (request.method == "POST" &&
+        request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
+        for (auto& pair : ParseFormFields(request.body))
+            fields.push_back(std::move(pair));
+    }
+    return fields;
+}
+
+} // namespace
+
+DemoSiteFarm::DemoSiteFarm(std::vector<DemoSite> sites, int generatedCount)
+    : m_sites(std::move(sites)), m_generatedCount(generatedCount) {
+    for (std::size_t i = 0; i < m_sites.size(); ++i) {
+        const DemoSite& site = m_sites[i];
+        const std::pair<std::string, PageKind> pages[] = {
+            {site.prefix + "/", PageKind::Home},
+            {SubmitPagePath(site), PageKind::Form},
+            {ActionPath(site), PageKind::Action},
+            {ThanksPath(site), PageKind::Thanks},
+        };
+        for (const auto& [path, kind] : pages) {
+            if (!m_routes.emplace(path, Route{kind, i}).second)
+                throw std::logic_error("two demo pages share the path " + path);
+        }
+    }
+}
+
+std::string DemoSiteFarm::Root() const {
+    return RootUrl(m_port);
+}
+
+void DemoSiteFarm::Register(httplib::Server& server) {
+    server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(IndexPage(m_sites, m_generatedCount), kHtml);
+    });
+    server.Get("/log", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(LogPage(m_log.Entries()), kHtml);
+    });
+    server.Get("/log.json", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(m_log.Json(), "application/json");
+    });
+    server.Get("/catalogue.ini", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(CatalogueText(m_sites, m_port), "text/plain; charset=utf-8");
+    });
+    server.Get("/pad/sample.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(SamplePad(Root()), "application/xml");
+    });
+    const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+        Dispatch(request, response);
+    };
+    server.Get(".*", dispatch);
+    server.Post(".*", dispatch);
+}
+
+void DemoSiteFarm::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    const auto found = m_routes.find(request.path);
+    if (found == m_routes.end()) {
+        response.status = 404;
+        response.set_content(NotFoundPage(request.path), kHtml);
+        return;
+    }
+    const DemoSite& site = m_sites[found->second.site];
+    switch (found->second.kind) {
+    case PageKind::Home:
+        response.set_content(HomePage(site), kHtml);
+        break;
+    case PageKind::Form:
+        response.set_content(FormPage(site), kHtml);
+        break;
+    case PageKind::Action:
+        HandleSubmission(site, request, response);
+        break;
+    case PageKind::Thanks: {
+        std::optional<LogEntry> entry;
+        const std::string ref = request.get_param_value("ref");
+        if (!ref.empty() && ref.find_first_not_of("0123456789") == std::string::npos && ref.size() < 19)
+            entry = m_log.Find(std::stoull(ref));
+        if (entry && entry->site != site.name)
+            entry.reset();
+        response.set_content(RedirectThanksPage(site, entry), kHtml);
+        break;
+    }
+    }
+}
+
+void DemoSiteFarm::HandleSubmission(const DemoSite& site, const httplib::Request& request,
+                                    httplib::Response& response) {
+    if (site.latencyMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(site.latencyMs));
+
+    LogEntry entry;
+    entry.site = site.name;
+    entry.method = request.method;
+    entry.path = request.path;
+    entry.fields = ReceivedFields(request);
+    const std::vector<std::string> problems = CheckSubmission(site, entry.fields);
+    const bool accepted = problems.empty();
+    switch (site.behaviour) {
+    case SiteBehaviour::Normal:
+        entry.outcome = accepted ? "accepted" : "rejected";
+        break;
+    case SiteBehaviour::EmptyBody:
+        entry.outcome = "empty answer";
+        break;
+    case SiteBehaviour::NotFound:
+        entry.outcome = "not found";
+        break;
+    case SiteBehaviour::Redirect:
+        entry.outcome = accepted ? "redirected" : "rejected";
+        break;
+    case SiteBehaviour::DropConnection:
+        entry.outcome = "dropped";
+        break;
+    }
+    // The answer names every field that arrived, even those the log leaves out for space.
+    const FormFields fields = entry.fields;
+    const std::uint64_t number = m_log.Add(std::move(entry));
+
+    switch (site.behaviour) {
+    case SiteBehaviour::EmptyBody:
+        response.set_content("", kHtml);
+        return;
+    case SiteBehaviour::NotFound:
+        response.status = 404;
+        response.set_content(NotFoundPage(request.path), kHtml);
+        return;
+    case SiteBehaviour::DropConnection:
+        DropConnection(request);
+        response.status = 500;
+        response.set_header("Connection", "close");
+        return;
+    case SiteBehaviour::Redirect:
+        if (accepted) {
+            response.set_redirect(Root() + ThanksPath(site) + "?ref=" + std::to_string(number), 302);
+            return;
+        }
+        break;
+    case SiteBehaviour::Normal:
+        break;
+    }
+    if (accepted) {
+        response.set_content(ThankYouPage(site, fields, number), kHtml);
+    } else {
+        response.status = site.errorStatus;
+        response.set_content(ErrorPage(site, problems), kHtml);
+    }
+}
+
+} // namespace tarvelin::demo

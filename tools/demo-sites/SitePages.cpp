@@ -1,0 +1,281 @@
+#include "SitePages.h"
+
+#include "TextEscaping.h"
+
+#include "catalogue/CategorySets.h"
+
+#include <cctype>
+
+namespace tarvelin::demo {
+
+namespace {
+
+std::string Page(const std::string& title, const std::string& accent, const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeHtml(title) +
+           "</title>\n<style>\nbody{font-family:sans-serif;margin:0;color:#222}\n"
+           "header{background:" +
+           accent +
+           ";color:#fff;padding:12px 24px}\nmain{padding:12px 24px}\n"
+           "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:3px 8px;text-align:left}\n"
+           "label{display:block;margin:6px 0}\n</style>\n</head>\n<body>\n" +
+           body + "</body>\n</html>\n";
+}
+
+std::string SitePage(const DemoSite& site, const std::string& title, const std::string& content) {
+    return Page(title + " - " + site.name, site.accent,
+                "<header><h1>" + EscapeHtml(site.name) + "</h1></header>\n<main>\n" + content + "</main>\n");
+}
+
+std::string FieldTable(const FormFields& fields) {
+    if (fields.empty())
+        return "<p>No fields arrived.</p>\n";
+    std::string rows = "<table>\n<tr><th>Field</th><th>Value</th></tr>\n";
+    for (const auto& [name, value] : fields)
+        rows += "<tr><td>" + EscapeHtml(name) + "</td><td>" + EscapeHtml(value) + "</td></tr>\n";
+    return rows + "</table>\n";
+}
+
+std::string TextInput(const std::string& label, const std::string& name, const std::string& hint = "") {
+    return "<label>" + EscapeHtml(label) + " <input type=\"text\" name=\"" + EscapeHtml(name) + "\" size=\"60\"" +
+           (hint.empty() ? "" : " placeholder=\"" + EscapeHtml(hint) + "\"") + "></label>\n";
+}
+
+std::string HiddenInput(const std::string& name, const std::string& value) {
+    return "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">\n";
+}
+
+// A site's own category list: the entries of its set, as it would offer them in a drop-down.
+std::string CategorySelect(const std::string& name, int setNumber) {
+    std::string select = "<label>Category <select name=\"" + EscapeHtml(name) + "\">\n";
+    for (const CategoryEntry& entry : CategorySet(setNumber))
+        select += "<option value=\"" + EscapeHtml(std::string(entry.value)) + "\">" +
+                  EscapeHtml(std::string(entry.text)) + "</option>\n";
+    return select + "</select></label>\n";
+}
+
+std::string CatalogueState(const DemoSite& site) {
+    if (site.marker.empty())
+        return "no marker (never loaded)";
+    if (site.cattype.value_or(0) > 4)
+        return "cattype " + std::to_string(*site.cattype) + " (never loaded)";
+    std::string marker = site.marker;
+    for (char& c : marker)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return marker.starts_with("disabled") ? "disabled (never loaded)" : "enabled";
+}
+
+const char* BehaviourText(SiteBehaviour behaviour) {
+    switch (behaviour) {
+    case SiteBehaviour::Normal:
+        return "thank-you or error page";
+    case SiteBehaviour::EmptyBody:
+        return "empty answer";
+    case SiteBehaviour::NotFound:
+        return "404 page";
+    case SiteBehaviour::Redirect:
+        return "302 to a thank-you page";
+    case SiteBehaviour::DropConnection:
+        return "closes the connection";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string IndexPage(const std::vector<DemoSite>& sites, int generatedCount) {
+    std::string content = "<p>Demo download sites for trying out submissions. Nothing here leaves this computer.</p>\n"
+                          "<p><a href=\"/log\">Submissions received</a> (<a href=\"/log.json\">JSON</a>) &middot; "
+                          "<a href=\"/catalogue.ini\">Catalogue</a> &middot; "
+                          "<a href=\"/pad/sample.xml\">Sample PAD file</a></p>\n"
+                          "<table>\n<tr><th>Site</th><th>In the catalogue</th><th>Method</th><th>Form action</th>"
+                          "<th>Answers with</th></tr>\n";
+    for (const DemoSite& site : sites) {
+        if (site.prefix.starts_with("/gen/"))
+            continue;
+        content += "<tr><td><a href=\"" + EscapeHtml(site.submitPage) + "\">" + EscapeHtml(site.name) +
+                   "</a></td><td>" + EscapeHtml(CatalogueState(site)) + "</td><td>" +
+                   EscapeHtml(site.method.value_or("(none)")) + "</td><td>" + EscapeHtml(ActionPath(site)) +
+                   "</td><td>" + BehaviourText(site.behaviour) + "</td></tr>\n";
+    }
+    content += "</table>\n";
+    if (generatedCount > 0)
+        content += "<p>" + std::to_string(generatedCount) +
+                   " generated sites: <a href=\"/gen/1/submit.html\">/gen/1/submit.html</a> to /gen/" +
+                   std::to_string(generatedCount) + "/submit.html.</p>\n";
+    return Page("Tarvelin demo download sites", "#333",
+                "<header><h1>Tarvelin demo download sites</h1></header>\n<main>\n" + content + "</main>\n");
+}
+
+std::string HomePage(const DemoSite& site) {
+    return SitePage(site, "Home",
+                    "<p>Thousands of programs, reviewed by real people.</p>\n<p><a href=\"" +
+                        EscapeHtml(site.submitPage) + "\">Submit your software</a></p>\n");
+}
+
+std::string FormPage(const DemoSite& site) {
+    std::string action = site.action;
+    if (action.starts_with(kRootPlaceholder))
+        action = ActionPath(site);
+    std::string form =
+        "<h2>Submit your software</h2>\n<p>Tell us where your PAD file is; we read the rest from it.</p>\n"
+        "<form method=\"" +
+        std::string(PostsForm(site) ? "post" : "get") + "\" action=\"" + EscapeHtml(action) + "\">\n";
+    if (!site.padurl.empty())
+        form += TextInput("PAD file URL", site.padurl, "http://");
+    const int cattype = site.cattype.value_or(0);
+    if (cattype > 0 && cattype <= 4)
+        form += CategorySelect(site.cat, cattype);
+    else if (cattype < 0)
+        form += TextInput("Category", site.cat);
+    const std::pair<const char*, const std::string*> affiliates[] = {
+        {"RegNow id", &site.regnowid},
+        {"ShareIt id", &site.shareitid},
+        {"SellShareware id", &site.sellsharewareid},
+        {"eSellerate id", &site.esellerateid},
+        {"BMT Micro id", &site.bmtmicroid},
+        {"Plimus id", &site.plimusid},
+    };
+    for (const auto& [label, field] : affiliates) {
+        if (!field->empty())
+            form += TextInput(label, *field);
+    }
+    if (!site.listtype.empty())
+        form += "<label>Listing <select name=\"" + EscapeHtml(site.listtype) + "\"><option value=\"" +
+                EscapeHtml(site.listtypenew) + "\">New program</option><option value=\"" +
+                EscapeHtml(site.listtypeupdate) + "\">Update</option></select></label>\n";
+    if (const std::size_t query = site.submitPage.find('?'); query != std::string::npos) {
+        for (const auto& [name, value] : ParseFormFields(site.submitPage.substr(query + 1)))
+            form += HiddenInput(name, value);
+    }
+    if (!site.submitname.empty())
+        form += "<input type=\"submit\" name=\"" + EscapeHtml(site.submitname) + "\" value=\"" +
+                EscapeHtml(site.submitvalue) + "\">\n";
+    else
+        form += "<input type=\"submit\" value=\"Submit\">\n";
+    return SitePage(site, "Submit", form + "</form>\n");
+}
+
+std::string ThankYouPage(const DemoSite& site, const FormFields& fields, std::uint64_t number) {
+    std::string content = "<h2>Thank you!</h2>\n<p>" + EscapeHtml(site.name) +
+                          " has received your submission (number " + std::to_string(number) +
+                          "). Our editors will review it shortly.</p>\n";
+    if (!site.listtype.empty()) {
+        const std::string* listing = FindField(fields, site.listtype);
+        content += std::string("<p>Listed as: ") +
+                   (listing != nullptr && *listing == site.listtypenew ? "new program" : "update") + ".</p>\n";
+    }
+    return SitePage(site, "Thank you", content + "<h3>What we received</h3>\n" + FieldTable(fields));
+}
+
+std::string ErrorPage(const DemoSite& site, const std::vector<std::string>& problems) {
+    std::string content = "<h2>Submission rejected</h2>\n<p>Please correct the following and submit again:</p>\n<ul>\n";
+    for (const std::string& problem : problems)
+        content += "<li>" + EscapeHtml(problem) + "</li>\n";
+    return SitePage(site, "Submission rejected", content + "</ul>\n");
+}
+
+std::string RedirectThanksPage(const DemoSite& site, const std::optional<LogEntry>& entry) {
+    if (!entry)
+        return SitePage(site, "Thank you", "<h2>Thank you!</h2>\n<p>Your submission has been received.</p>\n");
+    return ThankYouPage(site, entry->fields, entry->number);
+}
+
+std::string NotFoundPage(const std::string& path) {
+    return Page("404 Not Found", "#555",
+                "<header><h1>Not Found</h1></header>\n<main>\n<p>The requested URL " + EscapeHtml(path) +
+                    " was not found on this server.</p>\n</main>\n");
+}
+
+std::string LogPage(const std::vector<LogEntry>& entries) {
+    std::string content = "<p>" + std::to_string(entries.size()) +
+                          " submissions kept, newest first. <a href=\"/log.json\">As JSON</a></p>\n"
+                          "<table>\n<tr><th>#</th><th>Time (UTC)</th><th>Site</th><th>Method</th><th>Path</th>"
+                          "<th>Outcome</th><th>Fields</th></tr>\n";
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        std::string fields;
+        for (const auto& [name, value] : it->fields)
+            fields += EscapeHtml(name) + "=" + EscapeHtml(value) + "<br>";
+        if (it->truncated)
+            fields += "(more left out)";
+        content += "<tr><td>" + std::to_string(it->number) + "</td><td>" + EscapeHtml(it->time) + "</td><td>" +
+                   EscapeHtml(it->site) + "</td><td>" + EscapeHtml(it->method) + "</td><td>" + EscapeHtml(it->path) +
+                   "</td><td>" + EscapeHtml(it->outcome) + "</td><td>" + fields + "</td></tr>\n";
+    }
+    return Page("Submissions received", "#333",
+                "<header><h1>Submissions received</h1></header>\n<main>\n" + content + "</table>\n</main>\n");
+}
+
+std::string SamplePad(const std::string& root) {
+    const std::string pad = root + "/pad";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<XML_DIZ_INFO>\n"
+           "  <MASTER_PAD_VERSION_INFO>\n"
+           "    <MASTER_PAD_VERSION>3.11</MASTER_PAD_VERSION>\n"
+           "    <MASTER_PAD_INFO>A fictional product's description for the Tarvelin demo sites.</MASTER_PAD_INFO>\n"
+           "  </MASTER_PAD_VERSION_INFO>\n"
+           "  <Company_Info>\n"
+           "    <Company_Name>Tarvelin Demo Works</Company_Name>\n"
+           "    <Address_1>1 Example Street</Address_1>\n"
+           "    <City_Town>Sampleton</City_Town>\n"
+           "    <Country>Nowhere</Country>\n"
+           "    <Company_WebSite_URL>" +
+           root +
+           "/</Company_WebSite_URL>\n"
+           "    <Contact_Info>\n"
+           "      <Author_First_Name>Demo</Author_First_Name>\n"
+           "      <Author_Last_Name>Author</Author_Last_Name>\n"
+           "      <Author_Email>author@example.test</Author_Email>\n"
+           "    </Contact_Info>\n"
+           "    <Support_Info>\n"
+           "      <Support_Email>support@example.test</Support_Email>\n"
+           "    </Support_Info>\n"
+           "  </Company_Info>\n"
+           "  <Program_Info>\n"
+           "    <Program_Name>Tarvelin Demo Product</Program_Name>\n"
+           "    <Program_Version>1.0</Program_Version>\n"
+           "    <Program_Release_Month>01</Program_Release_Month>\n"
+           "    <Program_Release_Day>15</Program_Release_Day>\n"
+           "    <Program_Release_Year>2024</Program_Release_Year>\n"
+           "    <Program_Cost_Dollars>19.95</Program_Cost_Dollars>\n"
+           "    <Program_Type>Shareware</Program_Type>\n"
+           "    <Program_Release_Status>New Release</Program_Release_Status>\n"
+           "    <Program_OS_Support>Windows,Linux</Program_OS_Support>\n"
+           "    <Program_Language>English</Program_Language>\n"
+           "    <Program_Category_Class>Utilities::Other</Program_Category_Class>\n"
+           "    <File_Info>\n"
+           "      <File_Size_Bytes>1048576</File_Size_Bytes>\n"
+           "    </File_Info>\n"
+           "  </Program_Info>\n"
+           "  <Program_Descriptions>\n"
+           "    <English>\n"
+           "      <Keywords>demo, sample, tarvelin</Keywords>\n"
+           "      <Char_Desc_45>A product that exists only for demos</Char_Desc_45>\n"
+           "      <Char_Desc_80>A fictional product, described so that submissions can be tried out "
+           "safely.</Char_Desc_80>\n"
+           "      <Char_Desc_250>Tarvelin Demo Product does nothing at all. It exists so that its description can be "
+           "sent to the local demo download sites, which check and log what arrives.</Char_Desc_250>\n"
+           "    </English>\n"
+           "  </Program_Descriptions>\n"
+           "  <Web_Info>\n"
+           "    <Application_URLs>\n"
+           "      <Application_Info_URL>" +
+           root +
+           "/</Application_Info_URL>\n"
+           "      <Application_XML_File_URL>" +
+           pad +
+           "/sample.xml</Application_XML_File_URL>\n"
+           "    </Application_URLs>\n"
+           "    <Download_URLs>\n"
+           "      <Primary_Download_URL>" +
+           pad +
+           "/tarvelin-demo-product.zip</Primary_Download_URL>\n"
+           "    </Download_URLs>\n"
+           "  </Web_Info>\n"
+           "  <Permissions>\n"
+           "    <Distribution_Permissions>Free to list on any download site.</Distribution_Permissions>\n"
+           "    <EULA>Demo only.</EULA>\n"
+           "  </Permissions>\n"
+           "</XML_DIZ_INFO>\n";
+}
+
+} // namespace tarvelin::demo

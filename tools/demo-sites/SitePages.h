@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DemoSite.h"
+#include "FormFields.h"
+#include "SubmissionLog.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelin::demo {
+
+// The HTML of the farm's pages. Every text that comes from a request or the log is escaped.
+
+// The farm's front page: every site with its submission page, and where the log and the sample PAD file are.
+[[nodiscard]] std::string IndexPage(const std::vector<DemoSite>& sites, int generatedCount);
+
+// A site's home page and its submission form (fields named as in its catalogue record).
+[[nodiscard]] std::string HomePage(const DemoSite& site);
+[[nodiscard]] std::string FormPage(const DemoSite& site);
+
+// The answer to an accepted submission, naming what arrived.
+[[nodiscard]] std::string ThankYouPage(const DemoSite& site, const FormFields& fields, std::uint64_t number);
+// The answer to a rejected submission, naming each problem.
+[[nodiscard]] std::string ErrorPage(const DemoSite& site, const std::vector<std::string>& problems);
+// The thank-you page a redirecting site sends the browser on to; `entry` is the submission it refers to, if still
+// logged.
+[[nodiscard]] std::string RedirectThanksPage(const DemoSite& site, const std::optional<LogEntry>& entry);
+
+[[nodiscard]] std::string NotFoundPage(const std::string& path);
+
+[[nodiscard]] std::string LogPage(const std::vector<LogEntry>& entries);
+
+// A PAD file of a fictional product, its addresses under `root` ("http://127.0.0.1:8777").
+[[nodiscard]] std::string SamplePad(const std::string& root);
+
+} // namespace tarvelin::demo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvelin::demo {
+
+// Escapes text for HTML element content and quoted attribute values.
+//   EscapeHtml("a<b & \"c\"") -> "a&lt;b &amp; &quot;c&quot;"
+//   EscapeHtml("it's")        -> "it&#39;s"
+[[nodiscard]] std::string EscapeHtml(std::string_view text);
+
+// A JSON string literal, quotes included. Bytes that are not valid UTF-8 are read as Latin-1, so the result is always
+// valid JSON whatever a client sent.
+//   JsonString("a\"b\\c")  -> "\"a\\\"b\\\\c\""
+//   JsonString("\x01")     -> "\"\\u0001\""
+//   JsonString("caf\xC3\xA9") -> "\"caf\xC3\xA9\"" (valid UTF-8 kept)
+//   JsonString("\xFF")     -> "\"\\u00ff\""
+[[nodiscard]] std::string JsonString(std::string_view text);
+
+} // namespace tarvelin::demo
