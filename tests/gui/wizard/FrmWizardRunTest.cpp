@@ -4,6 +4,10 @@
 
 #include "catalogue/DataFileEncoder.h"
 
+#ifdef TARVELIN_HAS_VIEWER
+#include "viewer/frmBrowser.h"
+#endif
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,6 +293,35 @@ TEST_F(RunTest, ChangingTheSelectionWhilePausedEndsThePausedRun) {
     ASSERT_EQ(StatusList()->topLevelItemCount(), 1);
     EXPECT_EQ(StatusList()->topLevelItem(0)->text(0), QStringLiteral("Site 3"));
 }
+
+#ifdef TARVELIN_HAS_VIEWER
+TEST_F(RunTest, DisplayResultOpensOneViewerOnTheReport) {
+    useViewer = true;
+    StartOnLocalSites(1);
+    WalkToSubmission({0});
+    Click("btnCollect");
+    Click("btnDisplayResult");
+    const auto viewers = [] {
+        std::vector<frmBrowser*> open;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* viewer = qobject_cast<frmBrowser*>(window); viewer != nullptr && viewer->isVisible())
+                open.push_back(viewer);
+        }
+        return open;
+    };
+    ASSERT_EQ(viewers().size(), 1u);
+    frmBrowser* viewer = viewers()[0];
+    EXPECT_EQ(viewer->StartingAddress(), wizard->ReportFile());
+    // Pressed again while it is open: the same window comes forward.
+    Click("btnDisplayResult");
+    ASSERT_EQ(viewers().size(), 1u);
+    EXPECT_EQ(viewers()[0], viewer);
+    // Ending the wizard closes the viewer with it.
+    wizard->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewers().empty());
+}
+#endif
 
 TEST_F(RunTest, NoConnectionAtSubmitIsSaidAndChangesNoStatus) {
     StartOnLocalSites(2);

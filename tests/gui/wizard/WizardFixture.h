@@ -105,7 +105,8 @@ protected:
         options.outputFolder = outputFolder.isEmpty() ? QString::fromStdString(folder.Folder() + "out") : outputFolder;
         options.connectivity = &connectivity;
         options.messageBoxes = &boxes;
-        options.openReport = [this](const QString& path) { openedReports.push_back(path); };
+        if (!useViewer)
+            options.openReport = [this](const QString& path) { openedReports.push_back(path); };
         wizard = std::make_unique<frmWizard>(options);
         const bool started = wizard->Startup();
         if (started)
@@ -136,6 +137,7 @@ protected:
     RecordingBoxes boxes;
     FakeConnectivity connectivity;
     std::vector<QString> openedReports;
+    bool useViewer = false; // "&Display Result" opens the real viewer instead of recording the path
     std::unique_ptr<frmWizard> wizard;
 };
 
