@@ -18,10 +18,6 @@
 #include "submission/SubmissionRun.h"
 #include "submission/Transfer.h"
 
-#ifdef TARVELIN_HAS_VIEWER
-#include "viewer/frmBrowser.h"
-#endif
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -383,10 +380,8 @@ void frmWizard::CloseOtherWindows() {
         m_wait.HideWaitMessage();
     if (!m_help.isNull())
         m_help->close();
-#ifdef TARVELIN_HAS_VIEWER
     if (!m_viewer.isNull())
         m_viewer->close();
-#endif
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {
@@ -540,19 +535,38 @@ void frmWizard::OnDisplayResult() {
         m_options.openReport(report);
         return;
     }
-#ifdef TARVELIN_HAS_VIEWER
-    if (m_viewer.isNull()) {
-        m_viewer = new frmBrowser();
-        m_viewer->SetStartingAddress(report);
-        m_viewer->show();
-    } else {
+    if (!m_viewer.isNull()) {
         m_viewer->show();
         m_viewer->raise();
         m_viewer->activateWindow();
+        return;
     }
+#ifdef TARVELIN_HAS_VIEWER
+    OpenViewer(report);
 #else
     QDesktopServices::openUrl(QUrl::fromLocalFile(report));
 #endif
+}
+
+bool frmWizard::OpenViewer(const QString& report) {
+    using CreateViewer = QWidget* (*)(const QString*);
+    static CreateViewer create = nullptr;
+    if (create == nullptr) {
+        QLibrary plugin(m_appPath + QStringLiteral("tarvelin_viewer_plugin"));
+        create = reinterpret_cast<CreateViewer>(plugin.resolve("TarvelinCreateViewer"));
+        if (create == nullptr) {
+            // No other browser takes the answers instead: they come from strangers and are shown only where
+            // scripts and remote content are kept off.
+            ShowMessage({"Error",
+                         "The report viewer could not be started (" + BytesFromText(plugin.errorString()) +
+                             ").\r\nThe report is " + BytesFromText(QDir::toNativeSeparators(report)),
+                         MessageIcon::Error});
+            return false;
+        }
+    }
+    m_viewer = create(&report);
+    m_viewer->show();
+    return true;
 }
 
 } // namespace tarvelin

@@ -34,9 +34,6 @@ class SitesPage;
 class SubmissionPage;
 class SubmissionRun;
 class Transfer;
-#ifdef TARVELIN_HAS_VIEWER
-class frmBrowser;
-#endif
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
 struct WizardOptions {
@@ -81,6 +78,8 @@ public:
     [[nodiscard]] QString ReportFile() const { return m_outputFolder + QStringLiteral("Report.html"); }
     [[nodiscard]] QString DataFilePath() const { return m_dataFilePath; }
     [[nodiscard]] SubmissionRun* Run() const { return m_run.get(); }
+    // The report viewer window while it is open.
+    [[nodiscard]] QWidget* Viewer() const { return m_viewer.data(); }
 
     // MessageSink
     void ShowMessage(const Message& message) override;
@@ -130,6 +129,7 @@ private:
     void OnStop();
     void OnPauseOrResume();
     void OnDisplayResult();
+    bool OpenViewer(const QString& report);
     void AfterRunReturns();
 
     WizardOptions m_options;
@@ -174,9 +174,7 @@ private:
     std::unique_ptr<SubmissionRun> m_run;
 
     QPointer<HelpWindow> m_help;
-#ifdef TARVELIN_HAS_VIEWER
-    QPointer<frmBrowser> m_viewer;
-#endif
+    QPointer<QWidget> m_viewer; // the report viewer, made by its plug-in
 };
 
 } // namespace tarvelin

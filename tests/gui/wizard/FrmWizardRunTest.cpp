@@ -4,10 +4,6 @@
 
 #include "catalogue/DataFileEncoder.h"
 
-#ifdef TARVELIN_HAS_VIEWER
-#include "viewer/frmBrowser.h"
-#endif
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -302,16 +298,18 @@ TEST_F(RunTest, DisplayResultOpensOneViewerOnTheReport) {
     Click("btnCollect");
     Click("btnDisplayResult");
     const auto viewers = [] {
-        std::vector<frmBrowser*> open;
+        std::vector<QWidget*> open;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* viewer = qobject_cast<frmBrowser*>(window); viewer != nullptr && viewer->isVisible())
-                open.push_back(viewer);
+            if (window->inherits("tarvelin::frmBrowser") && window->isVisible())
+                open.push_back(window);
         }
         return open;
     };
+    EXPECT_TRUE(boxes.shown.empty());
     ASSERT_EQ(viewers().size(), 1u);
-    frmBrowser* viewer = viewers()[0];
-    EXPECT_EQ(viewer->StartingAddress(), wizard->ReportFile());
+    QWidget* viewer = viewers()[0];
+    EXPECT_EQ(viewer, wizard->Viewer());
+    EXPECT_EQ(viewer->property("startingAddress").toString(), wizard->ReportFile());
     // Pressed again while it is open: the same window comes forward.
     Click("btnDisplayResult");
     ASSERT_EQ(viewers().size(), 1u);

@@ -20,6 +20,8 @@ inline int RunWidgetTests(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     QStandardPaths::setTestModeEnabled(true);
+    // As the program does: the report viewer's web engine, loaded later, shares the application's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Tests close windows; the application must not quit under the tests that follow.
     QApplication::setQuitOnLastWindowClosed(false);
