@@ -34,17 +34,22 @@ settings() { printf '[WizardTemplate]\nIntroductionScreen=%s\n' "$1" > "$XDG_CON
 
 # Milliseconds from launch to exit of one run of "$@". A run that has not shown its page within a minute (a message
 # box waiting for an answer) fails the benchmark rather than hanging it.
+# Prints the wall-clock milliseconds and the CPU milliseconds (user and system) of the run; the CPU time is the
+# steadier figure on a machine that other work shares.
 elapsed_ms() {
-    local start end
+    local start end cpu
     start=$(date +%s%N)
-    timeout 60 "$@" > /dev/null 2>&1 || { echo "startup.sh: '$*' did not finish" >&2; exit 1; }
+    /usr/bin/time -f '%U %S' -o "$WORK/cpu" timeout 60 "$@" > /dev/null 2>&1 ||
+        { echo "startup.sh: '$*' did not finish" >&2; exit 1; }
     end=$(date +%s%N)
-    echo $(( (end - start) / 1000000 ))
+    cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$WORK/cpu")
+    echo "$(( (end - start) / 1000000 )) $cpu"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Runs the given commands (one per argument, words split on spaces) in turn, REPS rounds after one warm-up round,
-# so that a busy machine weighs on all of them alike; prints the median milliseconds of each, in order.
+# so that a busy machine weighs on all of them alike; prints for each, in order, the median wall-clock milliseconds,
+# then for each the median CPU milliseconds.
 measure_interleaved() {
     local commands=("$@") n=$# i k
     local -a times
@@ -52,19 +57,23 @@ measure_interleaved() {
     for ((i = 0; i < REPS; i++)); do
         for k in "${!commands[@]}"; do times+=("$k $(elapsed_ms ${commands[$k]})"); done
     done
-    for ((k = 0; k < n; k++)); do
-        printf '%s\n' "${times[@]}" | awk -v k="$k" '$1 == k { print $2 }' | median
+    for column in 2 3; do
+        for ((k = 0; k < n; k++)); do
+            printf '%s\n' "${times[@]}" | awk -v k="$k" -v c="$column" '$1 == k { print $c }' | median
+        done
     done
 }
 
 mkdir -p "$WORK/out"
 settings ""
-read -r bare bare_curl wizard <<< "$(measure_interleaved "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" \
+read -r bare bare_curl wizard bare_cpu bare_curl_cpu wizard_cpu <<< "$(measure_interleaved "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" \
     "$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown" | tr '\n' ' ')"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "first page shown, median of $REPS: bare Qt window ${bare} ms, bare window with libcurl ${bare_curl} ms," \
      "wizard ${wizard} ms; ratio $(ratio "$wizard" "$bare") (goal <= 1.5), $(ratio "$wizard" "$bare_curl") over the" \
      "bare window with libcurl"
+echo "  CPU time, median: bare ${bare_cpu} ms, with libcurl ${bare_curl_cpu} ms, wizard ${wizard_cpu} ms;" \
+     "ratio $(ratio "$wizard_cpu" "$bare_cpu"), $(ratio "$wizard_cpu" "$bare_curl_cpu") over the bare window with libcurl"
 
 # A catalogue of 32,767 enabled sites, scrambled with the program's own encoder.
 awk 'BEGIN {
@@ -76,7 +85,7 @@ awk 'BEGIN {
 "$CLI" encode "$WORK/big.ini" "$WORK/bigenc.ini" --key "$KEY" > /dev/null
 
 settings "ShowIntro"
-read -r small big <<< "$(measure_interleaved \
+read -r small big small_cpu big_cpu <<< "$(measure_interleaved \
     "$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown" \
     "$WIZARD --catalogue $WORK/bigenc.ini --output $WORK/out --exit-when-shown" | tr '\n' ' ')"
 peak_small=$(/usr/bin/time -f %M timeout 60 "$WIZARD" --catalogue "$BUILD/bin/projenc.ini" --output "$WORK/out" \
@@ -84,4 +93,5 @@ peak_small=$(/usr/bin/time -f %M timeout 60 "$WIZARD" --catalogue "$BUILD/bin/pr
 peak_big=$(/usr/bin/time -f %M timeout 60 "$WIZARD" --catalogue "$WORK/bigenc.ini" --output "$WORK/out" \
     --exit-when-shown 2>&1 > /dev/null | tail -1)
 echo "site list at start-up, median of $REPS: shipped catalogue ${small} ms, 32,767 sites ${big} ms" \
-     "(loading them: $((big - small)) ms); peak memory ${peak_small} KiB and ${peak_big} KiB"
+     "(loading them: $((big - small)) ms; CPU $((big_cpu - small_cpu)) ms); peak memory ${peak_small} KiB and" \
+     "${peak_big} KiB"

@@ -66,6 +66,23 @@ QLabel* MakePicture(QWidget* parent, const char* name, const QRect& place) {
     return picture;
 }
 
+// A drop-down list whose open list is as wide as its longest entry. The list is made and measured only when it is
+// first opened, not while the window starts.
+class WideComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        if (!m_measured) {
+            view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
+            m_measured = true;
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    bool m_measured = false;
+};
+
 void MakePagePanel(QGroupBox& page, const char* name, const char* tag) {
     page.setObjectName(QLatin1String(name));
     page.setProperty(kTagProperty, QLatin1String(tag));
@@ -245,15 +262,13 @@ CategoriesPage::CategoriesPage(QWidget* parent) : QGroupBox(parent) {
         const QByteArray labelName = "lblCategory" + QByteArray::number(set);
         MakeLabel(frame, labelName.constData(), QStringLiteral("Category %1").arg(set),
                   TwipsRect(555, labelTops[set - 1], 1065, 300));
-        auto* list = new QComboBox(frame);
+        auto* list = new WideComboBox(frame);
         list->setObjectName(QStringLiteral("Cat%1").arg(set));
         list->setGeometry(TwipsRect(1560, listTops[set - 1], 3996, 315));
         list->setEditable(false);
         for (const CategoryEntry& entry : CategorySet(set))
             list->addItem(QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
         list->setCurrentIndex(-1);
-        // The longest texts are wider than the box: let the open list show them whole.
-        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
         m_sets[set - 1] = list;
     }
 }
