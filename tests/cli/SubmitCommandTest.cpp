@@ -510,9 +510,8 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
     EXPECT_EQ(result.exitCode, done == static_cast<int>(names.size()) ? 0 : 1);
     EXPECT_EQ(lines.back(), "Report: " + out.Folder() + "Report.html");
 
-    // The farm saw the sites in catalogue order and took every generated site's fields as right. A site that hangs
-    // up without a byte of answer on a kept-alive connection is asked once more on a fresh one by the HTTP library,
-    // so a repeat directly after itself is allowed; nothing else is sent twice.
+    // The farm saw the sites in catalogue order, each exactly once (also the one that hangs up without answering),
+    // and took every generated site's fields as right.
     std::vector<std::string> logged;
     for (const auto& line : Lines(farm.Log())) {
         const auto at = line.find("\"site\":\"");
@@ -520,9 +519,7 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
             continue;
         const auto start = at + 8;
         const std::string site = line.substr(start, line.find('"', start) - start);
-        const bool dropped = line.find("\"outcome\":\"dropped\"") != std::string::npos;
-        if (!(dropped && !logged.empty() && logged.back() == site))
-            logged.push_back(site);
+        logged.push_back(site);
         if (site.starts_with("Generated Site ")) {
             EXPECT_NE(line.find("\"outcome\":\"accepted\""), std::string::npos) << line;
         }

@@ -37,6 +37,11 @@ void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const s
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 1)));
+    // Every site gets a connection of its own that is closed after its answer. On a kept-alive connection that the
+    // server drops without a byte of answer, libcurl sends the request again on a fresh one, and a site that had
+    // already taken the submission would receive it twice.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     // Time-outs must not rely on signals: the program may fetch from a worker thread.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToString);
