@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
 #ifdef TARVELIN_HAS_VIEWER
     tarvelin::PrepareWebEngineEnvironment();
 #endif
+    // Qt WebEngine, loaded later with the report viewer, needs OpenGL contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvelin"));
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
