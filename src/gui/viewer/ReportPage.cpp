@@ -63,6 +63,24 @@ NavigationDecision DecideNavigation(const QUrl& target, QWebEnginePage::Navigati
 
 ReportPage::ReportPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
     connect(this, &QWebEnginePage::loadFinished, this, [this] { m_remoteUserNavigation = false; });
+    connect(this, &QWebEnginePage::loadingChanged, this, &ReportPage::OnLoadingChanged);
+}
+
+void ReportPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+    if (m_ownLoad.isEmpty() || info.url() != m_ownLoad || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    // The engine may report the refused click as stopped only after it has taken the page's own load of the same
+    // address, and that load then ends with it, unseen: the click would open nothing. So when that stop leaves
+    // nothing loading and the address not shown, the address is loaded once more.
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_ownLoadRepeated) {
+        m_ownLoadRepeated = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ownLoad.isEmpty() && !isLoading() && url() != m_ownLoad)
+                load(m_ownLoad);
+        });
+        return;
+    }
+    m_ownLoad.clear();
 }
 
 bool ReportPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -76,6 +94,8 @@ bool ReportPage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
         return true;
     case NavigationDecision::LoadItself:
         // Not from inside the engine's own call: the refused navigation must end first.
+        m_ownLoad = url;
+        m_ownLoadRepeated = false;
         QTimer::singleShot(0, this, [this, url] { load(url); });
         return false;
     case NavigationDecision::Refuse:

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 class QWebEngineProfile;
@@ -53,8 +54,12 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+
     QString m_reportFolder;
     bool m_remoteUserNavigation = false;
+    QUrl m_ownLoad; // a clicked answer the page loads itself
+    bool m_ownLoadRepeated = false;
 };
 
 } // namespace tarvelin
