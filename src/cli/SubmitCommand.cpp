@@ -107,15 +107,6 @@ std::vector<SiteRecord> SelectedRecords(SiteDataFile& dataFile, const SiteListVi
     return records;
 }
 
-bool IsPost(const std::string& method) {
-    if (method.size() != 4)
-        return false;
-    std::string lower = method;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "post";
-}
-
 int Submit(const SubmitOptions& options) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
@@ -207,7 +198,7 @@ int Submit(const SubmitOptions& options) {
     if (options.dryRun) {
         for (std::size_t k = 0; k < records.size(); ++k) {
             std::printf("[%zu/%zu] %s: %s %s\n", k + 1, records.size(), Printable(records[k].name).c_str(),
-                        IsPost(records[k].method) ? "POST" : "GET", Printable(links[k]).c_str());
+                        IsPostMethod(records[k].method) ? "POST" : "GET", Printable(links[k]).c_str());
         }
         std::fflush(stdout);
         return 0;

@@ -1,5 +1,6 @@
 #include "submission/HTTPClass.h"
 
+#include "submission/EncDec.h"
 #include "submission/CurlSession.h"
 
 #include <curl/curl.h>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr long kHttpPort = 80;
 constexpr long kHttpsPort = 443;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsAsciiLetterOrDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -259,19 +259,8 @@ std::string HTTPClass::SendRequest(std::string file, std::string& method, const 
 }
 
 std::string HTTPClass::URLEncode(const std::string& data) const {
-    std::string encoded;
-    encoded.reserve(data.size() * 3);
-    for (const char ch : data) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (IsAsciiLetterOrDigit(b)) {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += kHexDigits[b >> 4];
-            encoded += kHexDigits[b & 0x0F];
-        }
-    }
-    return encoded;
+    // The same characters stay as they are as in a submission link, and a space is always "%20".
+    return EncodeLinkText(data, false);
 }
 
 std::string HTTPClass::PostOrGetData(const std::string& url, const std::string& method) {

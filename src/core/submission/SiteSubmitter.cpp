@@ -15,6 +15,10 @@ void SiteSubmitter::SetTimeout(std::chrono::milliseconds timeout) {
     m_timeout = timeout;
 }
 
+bool IsPostMethod(std::string_view method) {
+    return curl::AsciiLower(method) == "post";
+}
+
 std::string SiteSubmitter::SubmitSite(const std::string& link, const std::string& ResponseFile,
                                       const std::string& method) {
     m_transfer.Cancel();
@@ -22,7 +26,7 @@ std::string SiteSubmitter::SubmitSite(const std::string& link, const std::string
     m_http.SetTimeout(m_timeout);
 
     std::string answer;
-    if (curl::AsciiLower(method) == "post") {
+    if (IsPostMethod(method)) {
         answer = m_http.PostOrGetData(link, "POST");
     } else {
         std::string error;

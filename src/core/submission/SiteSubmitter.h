@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -27,6 +28,9 @@ private:
     Transfer& m_transfer;
     std::chrono::milliseconds m_timeout{30000};
 };
+
+// True for "post" in any letter case and nothing else ("post " with a space is a GET).
+[[nodiscard]] bool IsPostMethod(std::string_view method);
 
 // appPath + "rs_" + name + ".html" (appPath ends with "/"). In the name "." and every character that could
 // leave the folder or is not allowed in a file name (\ / : * ? " < > | and control characters) become "_".
