@@ -227,10 +227,9 @@ bool frmWizard::Startup() {
     ApplyStringTableCaptions(*this);
 
     // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
-    if (!m_dataFile->OpenDataFile(true))
-        return false;
-    m_dataFile->CloseDataFile();
     m_dataFileVersion = m_dataFile->ReadDataFileVersion();
+    if (m_dataFile->LastReadFailed())
+        return false;
 
     m_run = std::make_unique<SubmissionRun>(RunEnvironment{*m_dataFile, *m_sites, *m_submission, *this, *this,
                                                            *m_connectivity, m_events, *this, *m_submitter, *m_report,
