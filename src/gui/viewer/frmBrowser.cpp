@@ -6,7 +6,7 @@
 #include "viewer/ReportScheme.h"
 #include "viewer/ReportSchemeHandler.h"
 #include "viewer/ToolbarPictures.h"
-#include "viewer/Twips.h"
+#include "Twips.h"
 
 #include <algorithm>
 #include <iostream>
@@ -32,26 +32,18 @@ namespace tarvelin {
 
 namespace {
 
-// Positions and sizes in twips.
-struct TwipRect {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
 // Client area; left and top are the screen position. 900 x 560 pixels: the report's three columns (a site's name, its
 // submission address, the answer's name and status) of the shipped catalogue already need about 700 pixels of page
 // before the Response column is cut off, real sites have longer addresses, and the sites' own pages are made for
 // screens at least 800 pixels wide. Shrinking the page to fit the form's first 634 pixels would set the report's text
 // below a comfortable size (to about 11 pixels). The window still fits a 1024 x 768 screen.
-constexpr TwipRect kWindow{1152, 2220, 13500, 8400};
-constexpr TwipRect kToolbar{0, 0, 9516, 384};
-constexpr TwipRect kCloseButton{8340, 60, 1032, 252};
-constexpr TwipRect kBrowser{48, 480, 9444, 5268};
-constexpr TwipRect kAddressStrip{0, 384, 9516, 675};
-constexpr TwipRect kAddressLabel{3360, 0, 3075, 255};
-constexpr TwipRect kAddressBox{45, 300, 3795, 315};
+constexpr TwipsPlace kWindow{1152, 2220, 13500, 8400};
+constexpr TwipsPlace kToolbar{0, 0, 9516, 384};
+constexpr TwipsPlace kCloseButton{8340, 60, 1032, 252};
+constexpr TwipsPlace kBrowser{48, 480, 9444, 5268};
+constexpr TwipsPlace kAddressStrip{0, 384, 9516, 675};
+constexpr TwipsPlace kAddressLabel{3360, 0, 3075, 255};
+constexpr TwipsPlace kAddressBox{45, 300, 3795, 315};
 constexpr int kAddressBoxLeftOnLoad = 50;
 constexpr int kAddressBoxGapBelowLabel = 15;
 constexpr int kMargin = 100;
@@ -61,10 +53,6 @@ const char* const kWorkingTitle = "Working...";
 
 // The toolbar's buttons, left to right; a button's key is also its tooltip and its object name.
 const char* const kButtonKeys[] = {"Back", "Forward", "Stop", "Refresh", "Home", "Search"};
-
-QRect ToPixels(const TwipRect& rect) {
-    return {TwipsToPixels(rect.left), TwipsToPixels(rect.top), TwipsToPixels(rect.width), TwipsToPixels(rect.height)};
-}
 
 } // namespace
 
@@ -102,11 +90,11 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     // The address strip first, so that the browser area, which starts inside it, is drawn over it.
     m_addressStrip = new QWidget(this);
     m_addressStrip->setObjectName(QStringLiteral("picAddress"));
-    m_addressStrip->setGeometry(ToPixels(kAddressStrip));
+    m_addressStrip->setGeometry(TwipsRect(kAddressStrip));
 
     m_addressLabel = new QLabel(QStringLiteral("&Address:"), m_addressStrip);
     m_addressLabel->setObjectName(QStringLiteral("lblAddress"));
-    m_addressLabel->setGeometry(ToPixels(kAddressLabel));
+    m_addressLabel->setGeometry(TwipsRect(kAddressLabel));
     m_addressLabel->hide();
 
     m_address = new QComboBox(m_addressStrip);
@@ -114,7 +102,7 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_address->setEditable(true);
     // Only the viewer adds to the list; pressing Enter opens the text without keeping it.
     m_address->setInsertPolicy(QComboBox::NoInsert);
-    m_address->setGeometry(ToPixels(kAddressBox));
+    m_address->setGeometry(TwipsRect(kAddressBox));
     m_address->hide();
     m_addressLabel->setBuddy(m_address);
     connect(m_address, &QComboBox::activated, this, [this] { OnAddressChosen(); });
@@ -124,7 +112,7 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_browser->setObjectName(QStringLiteral("brwWebBrowser"));
     m_page = new ReportPage(m_profile, m_browser);
     m_browser->setPage(m_page);
-    m_browser->setGeometry(ToPixels(kBrowser));
+    m_browser->setGeometry(TwipsRect(kBrowser));
     // Every load is watched, also one that a click in the page started.
     connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
         m_navigationRequested = false;
@@ -141,8 +129,8 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     BuildToolbar();
 
-    resize(TwipsToPixels(kWindow.width), TwipsToPixels(kWindow.height));
-    move(TwipsToPixels(kWindow.left), TwipsToPixels(kWindow.top));
+    resize(Twips(kWindow.width), Twips(kWindow.height));
+    move(Twips(kWindow.left), Twips(kWindow.top));
 }
 
 frmBrowser::~frmBrowser() {
@@ -164,10 +152,10 @@ void frmBrowser::BuildToolbar() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    m_toolbar->setGeometry(ToPixels(kToolbar));
+    m_toolbar->setGeometry(TwipsRect(kToolbar));
 
     const QList<QPixmap> pictures = MakeToolbarPictures(); // imlIcons
-    const int buttonSide = TwipsToPixels(kToolbar.height);
+    const int buttonSide = Twips(kToolbar.height);
     QWidget* previous = nullptr;
     for (int position = 0; position < static_cast<int>(std::size(kButtonKeys)); ++position) {
         const QString key = QString::fromLatin1(kButtonKeys[position]);
@@ -192,7 +180,7 @@ void frmBrowser::BuildToolbar() {
     // Placed at its own position inside the toolbar rather than in the row of buttons.
     m_close = new QPushButton(QStringLiteral("Close"), m_toolbar);
     m_close->setObjectName(QStringLiteral("btnClose"));
-    m_close->setGeometry(ToPixels(kCloseButton));
+    m_close->setGeometry(TwipsRect(kCloseButton));
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     setTabOrder(previous, m_close);
     setTabOrder(m_close, m_browser);
@@ -238,8 +226,7 @@ void frmBrowser::Load() {
     ApplyLayout();
 
     const QRect label = m_addressLabel->geometry();
-    m_address->move(TwipsToPixels(kAddressBoxLeftOnLoad),
-                    label.top() + label.height() + TwipsToPixels(kAddressBoxGapBelowLabel));
+    m_address->move(Twips(kAddressBoxLeftOnLoad), label.top() + label.height() + Twips(kAddressBoxGapBelowLabel));
 
     if (m_startingAddress.isEmpty()) {
         return;
@@ -267,13 +254,13 @@ void frmBrowser::ApplyLayout() {
     m_addressStrip->resize(width(), m_addressStrip->height());
     // Close keeps its place in a window up to the form's first width and its distance from the right edge beyond.
     const int closeLeft = std::max(kCloseButton.left, clientWidth - (kToolbar.width - kCloseButton.left));
-    m_close->move(TwipsToPixels(closeLeft), m_close->y());
+    m_close->move(Twips(closeLeft), m_close->y());
     if (areaWidth >= 0) {
-        m_address->resize(TwipsToPixels(areaWidth), m_address->height());
-        m_browser->resize(TwipsToPixels(areaWidth), m_browser->height());
+        m_address->resize(Twips(areaWidth), m_address->height());
+        m_browser->resize(Twips(areaWidth), m_browser->height());
     }
     if (areaHeight >= 0) {
-        m_browser->resize(m_browser->width(), TwipsToPixels(areaHeight));
+        m_browser->resize(m_browser->width(), Twips(areaHeight));
     }
 }
 

@@ -6,10 +6,16 @@
 #include "HelpWindow.h"
 #include "MessageBoxSeam.h"
 #include "StringTable.h"
+#include "AuthorAnswers.h"
 #include "Twips.h"
 #include "WizardLook.h"
-#include "WizardPages.h"
 #include "WizardSettings.h"
+#include "pages/AffiliatePage.h"
+#include "pages/CategoriesPage.h"
+#include "pages/FinishedPage.h"
+#include "pages/IntroPage.h"
+#include "pages/SitesPage.h"
+#include "pages/SubmissionPage.h"
 
 #include "Connectivity.h"
 #include "catalogue/Scrambler.h"
@@ -54,9 +60,10 @@ const Message kNoConnection{"",
                             "You are not connected to internet. Please check.",
                             MessageIcon::Information};
 
-// Page panels by step: places in twips (left, top, width, height); the page in view is at left 0.
-constexpr int kPageTwips[6][4] = {{0, 1080, 7155, 4308}, {0, 960, 7155, 4548}, {0, 960, 7155, 4548},
-                                  {0, 960, 7155, 4548},  {0, 960, 7155, 4668}, {0, 960, 6912, 4425}};
+// Page panels by step; the page in view is at left 0.
+constexpr TwipsPlace kPagePlaces[] = {{0, 1080, 7155, 4308}, {0, 960, 7155, 4548}, {0, 960, 7155, 4548},
+                                      {0, 960, 7155, 4548},  {0, 960, 7155, 4668}, {0, 960, 6912, 4425}};
+static_assert(std::size(kPagePlaces) == kWizardSteps.size());
 constexpr int kOutOfView = -10000;
 
 // The longest one site may take, and the PAD file's check before a run.
@@ -130,11 +137,12 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
     m_submission = new SubmissionPage(this);
     m_finished = new FinishedPage(this);
     m_pages = {m_intro, m_sites, m_categories, m_affiliates, m_submission, m_finished};
-    for (int step = 0; step < 6; ++step) {
-        const auto& t = kPageTwips[step];
-        m_pagePlaces[step] = TwipsRect(t[0], t[1], t[2], t[3]);
-        m_pages[step]->setGeometry(m_pagePlaces[step]);
+    for (const WizardStep step : kWizardSteps) {
+        const int index = StepIndex(step);
+        m_pagePlaces[index] = TwipsRect(kPagePlaces[index]);
+        m_pages[index]->setGeometry(m_pagePlaces[index]);
     }
+    m_answers = std::make_unique<AuthorAnswers>(*m_sites, *m_categories, *m_affiliates);
     BuildNavStrip();
 
     connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
@@ -152,6 +160,8 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
 }
 
 frmWizard::~frmWizard() {
+    // The pages outlive the run (they go with the window's children): the status page stops asking it.
+    m_submission->FollowRun(nullptr);
     CloseOtherWindows();
 }
 
@@ -255,7 +265,7 @@ bool frmWizard::Startup() {
     m_report = std::make_unique<ReportWriter>(PathBytes(ReportFile()));
 
     m_sitesPending = true;
-    for (int step = 0; step < 6; ++step)
+    for (const WizardStep step : kWizardSteps)
         PlacePage(step, false);
 
     ApplyStringTableCaptions(*this);
@@ -266,8 +276,9 @@ bool frmWizard::Startup() {
         return false;
 
     m_run = std::make_unique<SubmissionRun>(RunEnvironment{*m_dataFile, *m_sites, *m_submission, *this, *this,
-                                                           *m_connectivity, m_events, *this, *m_submitter, *m_report,
-                                                           PathBytes(m_outputFolder), m_dataFileVersion});
+                                                           *m_connectivity, m_events, *m_answers, *m_submitter,
+                                                           *m_report, PathBytes(m_outputFolder), m_dataFileVersion});
+    m_submission->FollowRun(m_run.get());
 
     // The run history: one that cannot be used has said so once, and the wizard goes on without it.
     m_history = std::make_unique<RunHistory>(*this);
@@ -277,9 +288,9 @@ bool frmWizard::Startup() {
 
     if (ReadIntroductionScreen() == QLatin1String(kShowIntroValue)) {
         m_intro->SkipBox()->setChecked(true);
-        GoToStep(1);
+        GoToStep(WizardStep::Sites);
     } else {
-        GoToStep(0);
+        GoToStep(WizardStep::Intro);
     }
 
     if (!haveFolder || !QDir().mkpath(m_outputFolder) || !CanWriteInto(m_outputFolder)) {
@@ -299,30 +310,28 @@ bool frmWizard::Startup() {
     return true;
 }
 
-void frmWizard::PlacePage(int step, bool inView) {
-    QWidget* page = m_pages[step];
-    const QRect place = m_pagePlaces[step];
+void frmWizard::PlacePage(WizardStep step, bool inView) {
+    QWidget* page = Page(step);
+    const QRect place = m_pagePlaces[StepIndex(step)];
     page->move(inView ? place.left() : kOutOfView, place.top());
     // Out of view is also hidden, so that Tab never wanders onto a page that cannot be seen.
     page->setVisible(inView);
 }
 
-void frmWizard::GoToStep(int step) {
-    if (step < 0 || step > 5)
-        return;
-    if (step == 4)
+void frmWizard::GoToStep(WizardStep step) {
+    if (step == WizardStep::Submission)
         m_finishAllowed = false;
-    if (step == 5)
+    if (step == WizardStep::Finished)
         m_finishAllowed = true;
-    m_pages[m_currentStep]->setEnabled(false);
+    Page(m_currentStep)->setEnabled(false);
     PlacePage(step, true);
     if (step != m_currentStep)
         PlacePage(m_currentStep, false);
-    m_pages[step]->setEnabled(true);
+    Page(step)->setEnabled(true);
     UpdateCaption(step);
     UpdateNavButtons(step);
 
-    if (step == 1 && m_sitesPending && m_run) {
+    if (step == WizardStep::Sites && m_sitesPending && m_run) {
         if (!m_connectivity->IsConnected())
             ShowMessage(kNoConnection);
         if (m_dataFile->CheckDataFileVersion(m_dataFileVersion)) {
@@ -335,10 +344,10 @@ void frmWizard::GoToStep(int step) {
     FocusFirstField(step);
 }
 
-void frmWizard::FocusFirstField(int step) {
+void frmWizard::FocusFirstField(WizardStep step) {
     // The first control of the page in Tab order that can take the focus; on a page without one, the button that
     // Enter presses, so that the keyboard always has somewhere to start.
-    QWidget* page = m_pages[step];
+    QWidget* page = Page(step);
     for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
         if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(page) &&
             widget->isEnabled()) {
@@ -354,27 +363,18 @@ void frmWizard::FocusFirstField(int step) {
     }
 }
 
-void frmWizard::UpdateCaption(int step) {
-    const auto id = ReadNumericId(m_pages[step]->property(kTagProperty).toString());
+void frmWizard::UpdateCaption(WizardStep step) {
+    const auto id = ReadNumericId(Page(step)->property(kTagProperty).toString());
     if (!id)
         return;
     if (const auto title = StringTableEntry(*id))
         setWindowTitle(QLatin1String(kProgramTitle) + QStringLiteral(" - ") + *title);
 }
 
-void frmWizard::UpdateNavButtons(int step) {
+void frmWizard::UpdateNavButtons(WizardStep step) {
     m_currentStep = step;
-    m_cmdNav[2]->setEnabled(step != 0);
-    bool next = true;
-    if (step == 1) {
-        next = m_sites->Count() > 0 && m_sites->SelectedCount() > 0;
-    } else if (step == 4) {
-        // Leaving is allowed once a run has started on the list (or before there is a list).
-        next = !m_run || m_run->RowCount() == 0 || m_run->Outcome(0).status != SiteStatus::Pending;
-    } else if (step == 5) {
-        next = false;
-    }
-    m_cmdNav[3]->setEnabled(next);
+    m_cmdNav[2]->setEnabled(StepBefore(step).has_value());
+    m_cmdNav[3]->setEnabled(Page(step)->CanGoOn());
     m_cmdNav[4]->setEnabled(m_finishAllowed);
 }
 
@@ -390,7 +390,7 @@ void frmWizard::RunNavAction(int index) {
             m_help = new HelpWindow(this);
             m_help->setAttribute(Qt::WA_DeleteOnClose);
         }
-        m_help->ShowTopic(1000 + 10 * (m_currentStep + 1));
+        m_help->ShowTopic(HelpTopic(m_currentStep));
         m_help->show();
         m_help->raise();
         return;
@@ -401,28 +401,27 @@ void frmWizard::RunNavAction(int index) {
             EndProgram();
         return;
     case 2:
-        if (m_currentStep > 0)
-            GoToStep(m_currentStep - 1);
+        if (const auto before = StepBefore(m_currentStep))
+            GoToStep(*before);
         return;
-    case 3:
-        if (m_currentStep == 1 && m_run && (m_sitesPending || m_sites->Selection() != m_statusListSelection)) {
+    case 3: {
+        if (!Page(m_currentStep)->MayLeave(*this))
+            return;
+        if (m_currentStep == WizardStep::Sites && m_run &&
+            (m_sitesPending || m_sites->Selection() != m_statusListSelection)) {
             // The status list must always match the selection the run walks: a changed selection is taken over
             // on Next from this page. The same selection keeps the list with its statuses, its report and its
             // paused run.
             m_sitesPending = false;
             WaitMessageGuard wait(m_wait, QStringLiteral("Processing. Please wait..."));
-            if (m_sites->SelectedCount() == 0)
-                return;
             m_run->BuildSelectedSiteTable();
             m_run->BuildStatusList();
             m_statusListSelection = m_sites->Selection();
-        } else if (m_currentStep == 2 && !m_categories->AllChosen()) {
-            ShowMessage({"", "Please select all the categories.", MessageIcon::None});
-            return;
         }
-        if (m_currentStep < 5)
-            GoToStep(m_currentStep + 1);
+        if (const auto next = StepAfter(m_currentStep))
+            GoToStep(*next);
         return;
+    }
     case 4:
         EndProgram();
         return;
@@ -511,34 +510,6 @@ void frmWizard::ShowMessage(const Message& message) {
     m_boxes->Inform(isVisible() ? this : nullptr, message);
 }
 
-std::string frmWizard::PadUrl() const {
-    return BytesFromText(m_sites->PadUrl()->text());
-}
-bool frmWizard::FirstTime() const {
-    return m_sites->FirstTime()->isChecked();
-}
-int frmWizard::ChosenCategory(int setNumber) const {
-    return m_categories->Chosen(setNumber);
-}
-std::string frmWizard::RegNowId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::RegNow));
-}
-std::string frmWizard::ShareItId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::ShareIt));
-}
-std::string frmWizard::SellSharewareId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::SellShareware));
-}
-std::string frmWizard::ESellerateId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::ESellerate));
-}
-std::string frmWizard::BmtMicroId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::BmtMicro));
-}
-std::string frmWizard::PlimusId() const {
-    return BytesFromText(m_affiliates->Id(AffiliatePage::Plimus));
-}
-
 void frmWizard::SetPauseCaption(const std::string& caption) {
     m_submission->PauseButton()->setText(TextFromBytes(caption));
 }
@@ -586,7 +557,7 @@ void frmWizard::OnSkipBoxClicked(bool checked) {
 }
 
 void frmWizard::OnSiteSelectionEdited() {
-    m_cmdNav[3]->setEnabled(m_sites->SelectedCount() > 0);
+    m_cmdNav[3]->setEnabled(m_sites->CanGoOn());
     // A paused run cannot go on with another selection: it ends here, its report is closed, and the list is built
     // anew on Next whatever the selection is by then. A finished run waits for Next, which keeps it when the
     // selection has come back to what it was.
@@ -620,7 +591,7 @@ void frmWizard::SelectFailedSites() {
             {"", "The run history cannot be read, so the sites that failed are not known.", MessageIcon::Information});
         return;
     }
-    const std::string padUrl = PadUrl();
+    const std::string padUrl = m_answers->PadUrl();
     const std::vector<LastOutcome> last = History()->LastOutcomes(padUrl);
     if (History() == nullptr)
         return; // the history has said why it cannot be read
@@ -666,12 +637,8 @@ void frmWizard::OnRememberedPadUrlChosen(const QString& url) {
     const std::optional<RunAnswers> answers = History()->LastAnswers(padUrl);
     if (!answers)
         return;
-    // The answers go into the controls, from where the next run reads them; nothing is sent before Submit.
-    m_sites->FirstTime()->setChecked(answers->firstTime);
-    for (int set = 1; set <= 4; ++set)
-        m_categories->Choose(set, answers->categories[static_cast<std::size_t>(set - 1)]);
-    for (std::size_t network = 0; network < answers->ids.size(); ++network)
-        m_affiliates->SetId(static_cast<AffiliatePage::Network>(network), TextFromBytes(answers->ids[network]));
+    // Nothing is sent before Submit.
+    m_answers->Restore(*answers);
     m_selectionToRestore = answers->selectedSites;
     RestoreSelection();
 }
@@ -738,7 +705,7 @@ std::optional<std::map<int, std::string>> frmWizard::AskAboutRecentSites() {
     if (History() == nullptr)
         return std::map<int, std::string>{};
     const std::map<int, std::string> recent =
-        RecentlyDoneRows(History()->LastOutcomes(PadUrl()), m_run->SelectedSites(), m_run->RowCount());
+        RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount());
     if (recent.empty())
         return recent;
     const QString text =
@@ -760,7 +727,7 @@ bool frmWizard::CheckPadBeforeRun() {
     Transfer transfer;
     transfer.SetRequestTimeout(kSiteTimeout);
     // CheckPadFile sends the typed link as a run sends one: spaces and other unsafe bytes percent-encoded.
-    const std::string link = PadUrl();
+    const std::string link = m_answers->PadUrl();
     PadCheckResult pad;
     ++m_runDepth;
     m_events.RunWhileResponsive([&] { pad = CheckPadFile(transfer, link); });
@@ -778,13 +745,8 @@ bool frmWizard::CheckPadBeforeRun() {
 }
 
 RunAnswers frmWizard::CurrentAnswers() const {
-    RunAnswers answers;
-    answers.padUrl = PadUrl();
+    RunAnswers answers = m_answers->Record();
     answers.catalogue = PathBytes(m_dataFilePath);
-    answers.firstTime = FirstTime();
-    for (int set = 1; set <= 4; ++set)
-        answers.categories[static_cast<std::size_t>(set - 1)] = ChosenCategory(set);
-    answers.ids = {RegNowId(), ShareItId(), SellSharewareId(), ESellerateId(), BmtMicroId(), PlimusId()};
     for (const SiteRow& site : m_run->SelectedSites())
         answers.selectedSites.push_back(site.name);
     answers.sitesAtOnce = m_submission->SitesAtOnce()->value();

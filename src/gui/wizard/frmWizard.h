@@ -4,7 +4,7 @@
 #include "MessageSink.h"
 #include "ResponsiveEventPump.h"
 #include "WaitForm.h"
-#include "submission/SubmissionProfile.h"
+#include "WizardStep.h"
 #include "submission/SubmissionViews.h"
 
 #include <QPointer>
@@ -24,6 +24,7 @@ class QPushButton;
 namespace tarvelin {
 
 class AffiliatePage;
+class AuthorAnswers;
 class CategoriesPage;
 class Connectivity;
 class FinishedPage;
@@ -38,6 +39,7 @@ class SitesPage;
 class SubmissionPage;
 class SubmissionRun;
 class Transfer;
+class WizardPage;
 struct RunAnswers;
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
@@ -52,8 +54,8 @@ struct WizardOptions {
 
 // The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the
 // state the parts share. It is the submission engine's front end: it shows the engine's messages, lends it the
-// author's answers straight from the controls, and lets it drive the site list, the status list and the buttons.
-class frmWizard final : public QWidget, public MessageSink, public SubmissionProfile, public SubmissionPageView {
+// author's answers (read from the pages), and lets it drive the site list, the status list and the buttons.
+class frmWizard final : public QWidget, public MessageSink, public SubmissionPageView {
     Q_OBJECT
 
 public:
@@ -65,9 +67,9 @@ public:
     bool Startup();
 
     // The step machine.
-    void GoToStep(int step);
-    void UpdateNavButtons(int step);
-    void UpdateCaption(int step);
+    void GoToStep(WizardStep step);
+    void UpdateNavButtons(WizardStep step);
+    void UpdateCaption(WizardStep step);
     // 0 Help, 1 Cancel, 2 Back, 3 Next, 4 Finish.
     void RunNavAction(int index);
 
@@ -76,7 +78,10 @@ public:
     [[nodiscard]] WaitForm* WaitWindow() const { return m_wait.Window(); }
     [[nodiscard]] HelpWindow* Help() const { return m_help.data(); }
 
-    [[nodiscard]] int CurrentStep() const { return m_currentStep; }
+    [[nodiscard]] WizardStep CurrentStep() const { return m_currentStep; }
+    [[nodiscard]] WizardPage* Page(WizardStep step) const { return m_pages[StepIndex(step)]; }
+    // The author's answers, as the pages hold them now.
+    [[nodiscard]] const AuthorAnswers& Answers() const { return *m_answers; }
     [[nodiscard]] bool FinishAllowed() const { return m_finishAllowed; }
     [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
     [[nodiscard]] QString AppPath() const { return m_appPath; }
@@ -91,17 +96,6 @@ public:
 
     // MessageSink
     void ShowMessage(const Message& message) override;
-
-    // SubmissionProfile: read from the controls every time.
-    [[nodiscard]] std::string PadUrl() const override;
-    [[nodiscard]] bool FirstTime() const override;
-    [[nodiscard]] int ChosenCategory(int setNumber) const override;
-    [[nodiscard]] std::string RegNowId() const override;
-    [[nodiscard]] std::string ShareItId() const override;
-    [[nodiscard]] std::string SellSharewareId() const override;
-    [[nodiscard]] std::string ESellerateId() const override;
-    [[nodiscard]] std::string BmtMicroId() const override;
-    [[nodiscard]] std::string PlimusId() const override;
 
     // SubmissionPageView
     void SetPauseCaption(const std::string& caption) override;
@@ -125,8 +119,8 @@ protected:
 private:
     void BuildHeader();
     void BuildNavStrip();
-    void PlacePage(int step, bool inView);
-    void FocusFirstField(int step);
+    void PlacePage(WizardStep step, bool inView);
+    void FocusFirstField(WizardStep step);
     void ShowSubmitOrStop();
     void EndProgram();
     void CloseOtherWindows();
@@ -177,8 +171,9 @@ private:
     AffiliatePage* m_affiliates = nullptr;
     SubmissionPage* m_submission = nullptr;
     FinishedPage* m_finished = nullptr;
-    std::array<QWidget*, 6> m_pages{};
-    std::array<QRect, 6> m_pagePlaces{};
+    std::array<WizardPage*, kWizardSteps.size()> m_pages{};
+    std::array<QRect, kWizardSteps.size()> m_pagePlaces{};
+    std::unique_ptr<AuthorAnswers> m_answers;
     std::array<QPushButton*, 5> m_cmdNav{}; // 1..4; 0 is Help, which has no button
 
     // Shared state.
@@ -187,7 +182,7 @@ private:
     QString m_outputFolder;
     bool m_outputDiverted = false;
     std::string m_dataFileVersion;
-    int m_currentStep = 0;
+    WizardStep m_currentStep = WizardStep::Intro;
     bool m_finishAllowed = false;
     bool m_sitesPending = true;
     bool m_started = false;

@@ -1,7 +1,8 @@
 #include "gui/WidgetTestMain.h"
 
 #include "wizard/ByteText.h"
-#include "wizard/WizardPages.h"
+#include "wizard/pages/SitesPage.h"
+#include "wizard/pages/SubmissionPage.h"
 
 #include <QListWidget>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
 #include "gui/WidgetTestMain.h"
 #include "WizardFixture.h"
 
-#include "wizard/Twips.h"
+#include "Twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
     Click("cmdNav3");
-    ASSERT_EQ(wizard->CurrentStep(), 1);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 1"));
     EXPECT_EQ(List()->count(), 5);
     EXPECT_EQ(Find<QLabel>("lblTotalSites")->text(), QStringLiteral("Total No. of Sites =  5"));
@@ -73,7 +73,7 @@ TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
     EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
     NavState(true, true, false);
     Click("cmdNav3");
-    ASSERT_EQ(wizard->CurrentStep(), 2);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Categories);
     EXPECT_FALSE(WaitWindowOnScreen());
     EXPECT_EQ(StatusNames(), (std::vector<std::string>{"Site 2", "Site 4"}));
     EXPECT_EQ(StatusList()->topLevelItem(0)->text(2).toStdString(), kPending);
@@ -85,19 +85,19 @@ TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
     // Three of four category sets chosen: the page stays.
     ChooseCategories(3);
     Click("cmdNav3");
-    EXPECT_EQ(wizard->CurrentStep(), 2);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Categories);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Please select all the categories.");
     EXPECT_EQ(boxes.shown[0].title, "");
     EXPECT_EQ(boxes.shown[0].icon, MessageIcon::None);
     ChooseCategories(4);
     Click("cmdNav3");
-    ASSERT_EQ(wizard->CurrentStep(), 3);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Affiliates);
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 3"));
     NavState(true, true, false);
 
     Click("cmdNav3");
-    ASSERT_EQ(wizard->CurrentStep(), 4);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 4"));
     NavState(true, false, false); // the first status row is still pending
     EXPECT_TRUE(Button("btnCollect")->isVisible());
@@ -106,7 +106,7 @@ TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
     Click("cmdNav2");
     Click("cmdNav2");
     Click("cmdNav2");
-    ASSERT_EQ(wizard->CurrentStep(), 1);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
     EXPECT_EQ(Find<QComboBox>("Cat4")->currentIndex(), 4);
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -114,43 +114,47 @@ TEST_F(NavigationTest, AWalkThroughThePagesStopsAtEachGuard) {
 
 TEST_F(NavigationTest, EachPageEnablesItsOwnButtons) {
     // Before any status list exists the submission page can be left.
-    wizard->GoToStep(4);
+    wizard->GoToStep(WizardStep::Submission);
     NavState(true, true, false);
-    wizard->GoToStep(0);
+    wizard->GoToStep(WizardStep::Intro);
     Click("cmdNav3");
     ClickSite(0);
     Click("cmdNav3"); // takes the selection over: one pending status row
     const struct {
-        int step;
+        WizardStep step;
         bool back, next, finish;
     } cases[] = {
-        {0, false, true, false}, {1, true, true, false},  {2, true, true, false}, {3, true, true, false},
-        {5, true, false, true},  {4, true, false, false}, // the first status row is still pending
-        {3, true, true, false},                           // Finish stays off after going back from page 4
+        {WizardStep::Intro, false, true, false},
+        {WizardStep::Sites, true, true, false},
+        {WizardStep::Categories, true, true, false},
+        {WizardStep::Affiliates, true, true, false},
+        {WizardStep::Finished, true, false, true},
+        {WizardStep::Submission, true, false, false}, // the first status row is still pending
+        {WizardStep::Affiliates, true, true, false},  // Finish stays off after going back from the submission page
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(StepName(c.step));
         wizard->GoToStep(c.step);
         EXPECT_EQ(wizard->CurrentStep(), c.step);
         NavState(c.back, c.next, c.finish);
         for (int step = 0; step < 6; ++step)
-            EXPECT_EQ(Find(("fraStep" + std::to_string(step)).c_str())->isVisible(), step == c.step) << step;
+            EXPECT_EQ(Find(("fraStep" + std::to_string(step)).c_str())->isVisible(), step == StepIndex(c.step)) << step;
     }
 }
 
 TEST_F(NavigationTest, FinishIsOnlyForTheLastPage) {
-    wizard->GoToStep(5);
+    wizard->GoToStep(WizardStep::Finished);
     EXPECT_TRUE(wizard->FinishAllowed());
     Click("cmdNav2");
-    EXPECT_EQ(wizard->CurrentStep(), 4);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     EXPECT_FALSE(Button("cmdNav4")->isEnabled());
-    wizard->GoToStep(5);
+    wizard->GoToStep(WizardStep::Finished);
     Click("cmdNav4");
     EXPECT_FALSE(wizard->isVisible());
 }
 
 TEST_F(NavigationTest, CancelAsksAndEndsOnlyOnYes) {
-    wizard->GoToStep(1);
+    wizard->GoToStep(WizardStep::Sites);
     ClickSite(2);
     boxes.answers = {false};
     Click("cmdNav1");
@@ -158,7 +162,7 @@ TEST_F(NavigationTest, CancelAsksAndEndsOnlyOnYes) {
     EXPECT_EQ(boxes.questions[0].title, "Tarvelin");
     EXPECT_EQ(boxes.questions[0].text, "Are you sure you want to end the session?");
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_EQ(SelectedRows(), (std::vector<int>{2}));
     boxes.answers = {true};
     Click("cmdNav1");
@@ -166,7 +170,7 @@ TEST_F(NavigationTest, CancelAsksAndEndsOnlyOnYes) {
 }
 
 TEST_F(NavigationTest, SelectionButtonsAndClicksKeepNextInStepWithTheSelection) {
-    wizard->GoToStep(1);
+    wizard->GoToStep(WizardStep::Sites);
     ClickSite(1);
     ClickSite(3);
     Click("btnSelect2"); // Invert
@@ -194,9 +198,9 @@ TEST_F(NavigationTest, SelectionButtonsAndClicksKeepNextInStepWithTheSelection) 
 }
 
 TEST_F(NavigationTest, NextWithoutASelectionStaysAndHidesTheWaitWindow) {
-    wizard->GoToStep(1);
+    wizard->GoToStep(WizardStep::Sites);
     wizard->RunNavAction(3);
-    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_FALSE(WaitWindowOnScreen());
     EXPECT_EQ(StatusList()->topLevelItemCount(), 0);
 }
@@ -220,7 +224,7 @@ TEST_F(NavigationTest, TheListIsReloadedUntilTheSitesPageIsFirstLeft) {
 }
 
 TEST_F(NavigationTest, TheStatusListFollowsAChangedSelectionOnTheNextNext) {
-    wizard->GoToStep(1);
+    wizard->GoToStep(WizardStep::Sites);
     ClickSite(0);
     ClickSite(1);
     Click("cmdNav3");
@@ -239,12 +243,12 @@ TEST_F(NavigationTest, TheAnswersAreReadFromTheControlsAsTheyStand) {
     Find<QLineEdit>("PlimusVal")->setText(QStringLiteral("p"));
     Find<QComboBox>("Cat2")->setCurrentIndex(39);
     EXPECT_EQ(wizard->PadUrl(), " http://h/\xC3\xA4.xml ");
-    EXPECT_EQ(wizard->RegNowId(), "  rn 1 ");
+    EXPECT_EQ(wizard->Answers().RegNowId(), "  rn 1 ");
     EXPECT_EQ(wizard->PlimusId(), "p");
     EXPECT_EQ(wizard->ShareItId(), "");
-    EXPECT_EQ(wizard->ChosenCategory(2), 39);
-    EXPECT_EQ(wizard->ChosenCategory(1), -1);
-    EXPECT_EQ(wizard->ChosenCategory(5), -1);
+    EXPECT_EQ(wizard->Answers().ChosenCategory(2), 39);
+    EXPECT_EQ(wizard->Answers().ChosenCategory(1), -1);
+    EXPECT_EQ(wizard->Answers().ChosenCategory(5), -1);
     EXPECT_FALSE(wizard->FirstTime());
     Find<QAbstractButton>("chkFirstTime")->click();
     EXPECT_TRUE(wizard->FirstTime());
@@ -257,26 +261,26 @@ TEST_F(NavigationTest, EnteringAPageGivesItsFirstFieldTheFocus) {
     const struct {
         const char* name;
         std::function<void()> go;
-        int step;
+        WizardStep step;
         const char* focus;
     } cases[] = {
-        {"start", [] {}, 0, "cmdNav3"},
-        {"Next from the introduction", [&] { Click("cmdNav3"); }, 1, "PadUrlVal"},
+        {"start", [] {}, WizardStep::Intro, "cmdNav3"},
+        {"Next from the introduction", [&] { Click("cmdNav3"); }, WizardStep::Sites, "PadUrlVal"},
         {"Next from the sites",
          [&] {
              ClickSite(0);
              Click("cmdNav3");
          },
-         2, "Cat1"},
+         WizardStep::Categories, "Cat1"},
         {"Next from the categories",
          [&] {
              ChooseCategories(4);
              Click("cmdNav3");
          },
-         3, "RegNowVal"},
-        {"Next from the affiliate ids", [&] { Click("cmdNav3"); }, 4, "btnCollect"},
-        {"the last page", [&] { wizard->GoToStep(5); }, 5, "cmdNav4"},
-        {"Back from the last page", [&] { Click("cmdNav2"); }, 4, "btnCollect"},
+         WizardStep::Affiliates, "RegNowVal"},
+        {"Next from the affiliate ids", [&] { Click("cmdNav3"); }, WizardStep::Submission, "btnCollect"},
+        {"the last page", [&] { wizard->GoToStep(WizardStep::Finished); }, WizardStep::Finished, "cmdNav4"},
+        {"Back from the last page", [&] { Click("cmdNav2"); }, WizardStep::Submission, "btnCollect"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,36 +295,36 @@ TEST_F(NavigationTest, EnteringAPageGivesItsFirstFieldTheFocus) {
 TEST_F(NavigationTest, EnterPressesTheFocusedButtonAndOtherwiseNext) {
     EXPECT_TRUE(Find<QPushButton>("cmdNav3")->isDefault());
     QTest::keyClick(wizard->focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(wizard->CurrentStep(), 1);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     ClickSite(1);
     ClickSite(3);
     // Unselect All has the focus: Enter presses it, not Next.
     QTest::keyClick(Button("btnSelect1"), Qt::Key_Return);
-    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_TRUE(SelectedRows().empty());
     ClickSite(2);
     // From the site list and from a text box, Enter goes on.
     QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_EQ(wizard->CurrentStep(), 2);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Categories);
     ChooseCategories(4);
     QTest::keyClick(Find("Cat4"), Qt::Key_Return);
-    ASSERT_EQ(wizard->CurrentStep(), 3);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Affiliates);
     QTest::keyClick(Find("PlimusVal"), Qt::Key_Return);
-    ASSERT_EQ(wizard->CurrentStep(), 4);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     // Next is off until a run has started: Enter stays on the page.
     QTest::keyClick(Find("lstReport"), Qt::Key_Return);
-    EXPECT_EQ(wizard->CurrentStep(), 4);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     QTest::keyClick(Button("cmdNav2"), Qt::Key_Return);
-    EXPECT_EQ(wizard->CurrentStep(), 3);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Affiliates);
     // On the last page, where there is no Next, Enter finishes.
-    wizard->GoToStep(5);
+    wizard->GoToStep(WizardStep::Finished);
     QTest::keyClick(wizard->focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(wizard->isVisible());
 }
 
 // An open category list shows 20 entries at a time, however long the set and whatever the style would do.
 TEST_F(NavigationTest, AnOpenCategoryListShowsTwentyEntries) {
-    wizard->GoToStep(2);
+    wizard->GoToStep(WizardStep::Categories);
     for (const char* name : {"Cat1", "Cat2"}) {
         SCOPED_TRACE(name);
         auto* set = Find<QComboBox>(name);

@@ -6,7 +6,7 @@
 #include "history/RunHistory.h"
 #include "submission/SubmissionRun.h"
 #include "support/DemoFarmProcess.h"
-#include "wizard/Twips.h"
+#include "Twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -94,7 +94,7 @@ protected:
             Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->setCurrentIndex(0);
         Click("cmdNav3");
         Click("cmdNav3");
-        ASSERT_EQ(wizard->CurrentStep(), 4);
+        ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
         SitesAtOnceBox()->setValue(sitesAtOnce);
     }
 
@@ -133,7 +133,7 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
     Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(farm.Root() + "/pad/sample.xml"));
     Click("cmdNav3");
     Click("cmdNav3");
-    ASSERT_EQ(wizard->CurrentStep(), 4);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     EXPECT_FALSE(Button("cmdNav3")->isEnabled());
 
     Click("btnCollect");
@@ -165,7 +165,7 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
     EXPECT_EQ(openedReports[0], wizard->ReportFile());
 
     Click("cmdNav3");
-    EXPECT_EQ(wizard->CurrentStep(), 5);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Finished);
     EXPECT_TRUE(Button("cmdNav4")->isEnabled());
     EXPECT_TRUE(Find<QLabel>("lblClosing")->text().contains(QString::fromLatin1(kDefaultWebAddress)));
     Click("cmdNav4");
@@ -349,7 +349,7 @@ TEST_F(RunTest, ChangingTheSelectionWhilePausedEndsThePausedRun) {
     Click("cmdNav2");
     Click("cmdNav2");
     Click("cmdNav2");
-    ASSERT_EQ(wizard->CurrentStep(), 1);
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     Click("btnSelect1");
     EXPECT_EQ(Button("btnStop1")->text(), QStringLiteral("&Pause"));
     EXPECT_FALSE(Button("btnStop1")->isEnabled());
@@ -537,12 +537,12 @@ TEST_F(RunTest, BackAndNextWithTheSameSelectionKeepTheRunAndAChangedOneBuildsThe
     const auto backToSites = [&] {
         for (int step = 4; step > 1; --step)
             Click("cmdNav2");
-        ASSERT_EQ(wizard->CurrentStep(), 1);
+        ASSERT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     };
     const auto onToSubmission = [&] {
         for (int step = 1; step < 4; ++step)
             Click("cmdNav3");
-        ASSERT_EQ(wizard->CurrentStep(), 4);
+        ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
     };
     const struct {
         const char* name;
@@ -681,7 +681,7 @@ TEST_F(RunTest, SelectFailedSelectsExactlyTheSitesThatFailedLastTime) {
     Click("btnCollect");
     ASSERT_EQ(Statuses(), (std::vector<std::string>{"Done", "Site error (HTTP 404)", "Done"}));
     const auto backToSites = [&] {
-        while (wizard->CurrentStep() > 1)
+        while (wizard->CurrentStep() > WizardStep::Sites)
             Click("cmdNav2");
     };
     backToSites();
@@ -721,9 +721,9 @@ TEST_F(RunTest, ChoosingARememberedPadUrlRestoresItsLastAnswers) {
     StartOnLocalSites(4);
     const auto answerAndRun = [&](const std::string& pad, const std::vector<int>& rows, int category, const QString& id,
                                   bool firstTime) {
-        while (wizard->CurrentStep() > 1)
+        while (wizard->CurrentStep() > WizardStep::Sites)
             Click("cmdNav2");
-        if (wizard->CurrentStep() == 0)
+        if (wizard->CurrentStep() == WizardStep::Intro)
             Click("cmdNav3");
         PadUrlBox()->setText(QString::fromStdString(pad));
         Find<QAbstractButton>("chkFirstTime")->setChecked(firstTime);
@@ -762,11 +762,11 @@ TEST_F(RunTest, ChoosingARememberedPadUrlRestoresItsLastAnswers) {
     QTest::keyClick(completer->popup(), Qt::Key_Return);
 
     EXPECT_EQ(box->text().toStdString(), sites.PadUrl("a.xml"));
-    EXPECT_EQ(wizard->CurrentStep(), 1);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
     EXPECT_TRUE(wizard->FirstTime());
     for (int set = 1; set <= 4; ++set)
-        EXPECT_EQ(wizard->ChosenCategory(set), 10 + set) << set;
-    EXPECT_EQ(wizard->RegNowId(), "rn-a");
+        EXPECT_EQ(wizard->Answers().ChosenCategory(set), 10 + set) << set;
+    EXPECT_EQ(wizard->Answers().RegNowId(), "rn-a");
     EXPECT_EQ(wizard->PlimusId(), "rn-a-p");
     EXPECT_EQ(wizard->ShareItId(), "");
     EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));

@@ -27,7 +27,7 @@ protected:
 TEST_F(StartupTest, OpensOnTheIntroductionWithTheStringTableCaptions) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Introduction"));
-    EXPECT_EQ(wizard->CurrentStep(), 0);
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Intro);
     const struct {
         const char* name;
         const char* caption;
@@ -245,22 +245,22 @@ TEST_F(StartupTest, TheSitesAtOnceBoxShowsTheStoredNumber) {
 TEST_F(StartupTest, F1OpensTheHelpTopicOfThePageWhateverTheModifiers) {
     ASSERT_TRUE(Start());
     const struct {
-        int step;
+        WizardStep step;
         Qt::KeyboardModifiers modifiers;
         int topic;
         const char* words; // something the topic talks about
     } cases[] = {
-        {0, Qt::NoModifier, 1010, "PAD file"},
-        {1, Qt::ShiftModifier, 1020, "Select All"},
-        {2, Qt::ControlModifier, 1030, "category"},
-        {3, Qt::AltModifier, 1040, "RegNow"},
-        {4, Qt::ShiftModifier | Qt::ControlModifier, 1050, "Sites at once"},
-        {5, Qt::NoModifier, 1060, "Finish"},
+        {WizardStep::Intro, Qt::NoModifier, 1010, "PAD file"},
+        {WizardStep::Sites, Qt::ShiftModifier, 1020, "Select All"},
+        {WizardStep::Categories, Qt::ControlModifier, 1030, "category"},
+        {WizardStep::Affiliates, Qt::AltModifier, 1040, "RegNow"},
+        {WizardStep::Submission, Qt::ShiftModifier | Qt::ControlModifier, 1050, "Sites at once"},
+        {WizardStep::Finished, Qt::NoModifier, 1060, "Finish"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(StepName(c.step));
         wizard->GoToStep(c.step);
-        const int pageBefore = wizard->CurrentStep();
+        const WizardStep pageBefore = wizard->CurrentStep();
         QWidget* target = wizard->focusWidget() != nullptr ? wizard->focusWidget() : wizard.get();
         QTest::keyClick(target, Qt::Key_F1, c.modifiers);
         ASSERT_NE(wizard->Help(), nullptr);

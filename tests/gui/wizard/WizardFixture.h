@@ -6,7 +6,9 @@
 #include "Connectivity.h"
 #include "catalogue/Scrambler.h"
 #include "wizard/MessageBoxSeam.h"
+#include "wizard/AuthorAnswers.h"
 #include "wizard/WizardSettings.h"
+#include "wizard/WizardStep.h"
 #include "wizard/frmWizard.h"
 
 #include <QAbstractButton>
@@ -20,9 +22,19 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace tarvelin {
+
+// A step in a failed expectation reads as its name.
+inline void PrintTo(WizardStep step, std::ostream* out) {
+    *out << StepName(step);
+}
+
+} // namespace tarvelin
 
 namespace tarvelin::test {
 

@@ -88,7 +88,7 @@ TEST_F(LookTest, EveryPageShowsItsTextsWhole) {
                               "wizard-4-affiliates", "wizard-5-submission", "wizard-6-finished"};
     for (int step = 0; step < 6; ++step) {
         SCOPED_TRACE(step);
-        wizard->GoToStep(step);
+        wizard->GoToStep(kWizardSteps[step]);
         if (step == 1) {
             auto* list = Find<QListWidget>("lstLinks");
             for (const int row : {1, 2, 4, 7})

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "WizardPage.h"
+#include "submission/SubmissionViews.h"
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QCompleter;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace tarvelin {
+
+// The PAD file URL, the first-time box and the site list. The site list keeps its own record of which entries
+// are selected, so that questions about the selection cost nothing whatever the size of the list.
+class SitesPage final : public WizardPage, public SiteListView {
+    Q_OBJECT
+
+public:
+    explicit SitesPage(QWidget* parent);
+
+    // The author may go on once the list holds sites and at least one of them is selected.
+    [[nodiscard]] bool CanGoOn() const override;
+
+    void Clear() override;
+    void AddEntry(const std::string& name) override;
+    [[nodiscard]] int Count() const override;
+    [[nodiscard]] bool IsSelected(int index) const override;
+    [[nodiscard]] std::string EntryText(int index) const override;
+
+    [[nodiscard]] int SelectedCount() const { return m_selectedCount; }
+    // Which entries are selected, one flag per entry.
+    [[nodiscard]] const std::vector<bool>& Selection() const { return m_selected; }
+    void SelectAll();
+    void UnselectAll();
+    void InvertSelection();
+    // Selects exactly the entries flagged (missing flags count as false) and brings the first of them into view.
+    void SetSelection(const std::vector<bool>& flags);
+    void SetTotalSites(int count);
+
+    // The PAD URLs offered while the author types one, in the order given.
+    void SetRememberedPadUrls(const QStringList& urls);
+
+    [[nodiscard]] QLineEdit* PadUrl() const { return m_padUrl; }
+    [[nodiscard]] QCheckBox* FirstTime() const { return m_firstTime; }
+    [[nodiscard]] QCompleter* PadUrlCompleter() const { return m_padUrlCompleter; }
+
+signals:
+    // The author changed the selection (a click on an entry); not raised for changes made by code.
+    void SelectionEdited();
+    // One of "&Select All", "&Unselect All", "&Invert", "Select &Failed" (0 to 3) was pressed.
+    void SelectButtonClicked(int index);
+    // The author chose one of the remembered PAD URLs from the list offered under the box.
+    void RememberedPadUrlChosen(const QString& url);
+
+private:
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void Mark(const QItemSelection& range, bool selected);
+
+    QLineEdit* m_padUrl = nullptr;
+    QCompleter* m_padUrlCompleter = nullptr;
+    QCheckBox* m_firstTime = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_total = nullptr;
+    std::vector<std::string> m_names; // the entries' bytes as the data file gave them
+    std::vector<bool> m_selected;
+    int m_selectedCount = 0;
+    bool m_quiet = false;
+};
+
+} // namespace tarvelin
