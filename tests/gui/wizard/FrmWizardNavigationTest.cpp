@@ -242,18 +242,18 @@ TEST_F(NavigationTest, TheAnswersAreReadFromTheControlsAsTheyStand) {
     Find<QLineEdit>("RegNowVal")->setText(QStringLiteral("  rn 1 "));
     Find<QLineEdit>("PlimusVal")->setText(QStringLiteral("p"));
     Find<QComboBox>("Cat2")->setCurrentIndex(39);
-    EXPECT_EQ(wizard->PadUrl(), " http://h/\xC3\xA4.xml ");
+    EXPECT_EQ(wizard->Answers().PadUrl(), " http://h/\xC3\xA4.xml ");
     EXPECT_EQ(wizard->Answers().RegNowId(), "  rn 1 ");
-    EXPECT_EQ(wizard->PlimusId(), "p");
-    EXPECT_EQ(wizard->ShareItId(), "");
+    EXPECT_EQ(wizard->Answers().PlimusId(), "p");
+    EXPECT_EQ(wizard->Answers().ShareItId(), "");
     EXPECT_EQ(wizard->Answers().ChosenCategory(2), 39);
     EXPECT_EQ(wizard->Answers().ChosenCategory(1), -1);
     EXPECT_EQ(wizard->Answers().ChosenCategory(5), -1);
-    EXPECT_FALSE(wizard->FirstTime());
+    EXPECT_FALSE(wizard->Answers().FirstTime());
     Find<QAbstractButton>("chkFirstTime")->click();
-    EXPECT_TRUE(wizard->FirstTime());
+    EXPECT_TRUE(wizard->Answers().FirstTime());
     Find<QLineEdit>("PadUrlVal")->setText(QStringLiteral("changed"));
-    EXPECT_EQ(wizard->PadUrl(), "changed");
+    EXPECT_EQ(wizard->Answers().PadUrl(), "changed");
 }
 
 // Every page hands the keyboard a place to start: its first control, or the button that Enter presses.

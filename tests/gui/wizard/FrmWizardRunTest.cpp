@@ -763,12 +763,12 @@ TEST_F(RunTest, ChoosingARememberedPadUrlRestoresItsLastAnswers) {
 
     EXPECT_EQ(box->text().toStdString(), sites.PadUrl("a.xml"));
     EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
-    EXPECT_TRUE(wizard->FirstTime());
+    EXPECT_TRUE(wizard->Answers().FirstTime());
     for (int set = 1; set <= 4; ++set)
         EXPECT_EQ(wizard->Answers().ChosenCategory(set), 10 + set) << set;
     EXPECT_EQ(wizard->Answers().RegNowId(), "rn-a");
-    EXPECT_EQ(wizard->PlimusId(), "rn-a-p");
-    EXPECT_EQ(wizard->ShareItId(), "");
+    EXPECT_EQ(wizard->Answers().PlimusId(), "rn-a-p");
+    EXPECT_EQ(wizard->Answers().ShareItId(), "");
     EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
     EXPECT_TRUE(Button("cmdNav3")->isEnabled());
     EXPECT_EQ(sites.SitesReceived().size(), sent);

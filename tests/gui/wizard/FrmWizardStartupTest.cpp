@@ -91,7 +91,7 @@ TEST_F(StartupTest, TheIntroductionSettingDecidesTheFirstPage) {
         WriteIntroductionScreen(QString::fromLatin1(c.value));
         boxes.shown.clear();
         ASSERT_TRUE(Start());
-        EXPECT_EQ(wizard->CurrentStep(), c.skips ? 1 : 0);
+        EXPECT_EQ(wizard->CurrentStep(), c.skips ? WizardStep::Sites : WizardStep::Intro);
         EXPECT_EQ(Find<QCheckBox>("chkShowIntro")->isChecked(), c.skips);
         EXPECT_EQ(ListCount(), c.skips ? 3 : 0);
         EXPECT_FALSE(WaitWindowOnScreen());
