@@ -2,11 +2,11 @@
 #include "catalogue/CatalogueLocation.h"
 #include "frmWizard.h"
 
+#include "AuthorAnswers.h"
 #include "ByteText.h"
 #include "HelpWindow.h"
 #include "MessageBoxSeam.h"
 #include "StringTable.h"
-#include "AuthorAnswers.h"
 #include "Twips.h"
 #include "WizardLook.h"
 #include "WizardSettings.h"
@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include <QApplication>
