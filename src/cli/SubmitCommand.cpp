@@ -316,17 +316,8 @@ int Submit(const SubmitOptions& options) {
         }
     }
 
-    RunAnswers answers;
-    answers.padUrl = options.padUrl;
-    answers.catalogue = std::filesystem::absolute(cataloguePath).string();
-    answers.firstTime = profile.firstTime;
-    answers.categories = profile.categories;
-    for (std::size_t k = 0; k < ids.size(); ++k)
-        answers.ids[k] = *ids[k];
-    for (const SiteRow& site : run.SelectedSites())
-        answers.selectedSites.push_back(site.name);
-    answers.sitesAtOnce = run.SitesAtOnce();
-    history.SetRunAnswers(std::move(answers));
+    history.SetRunAnswers(AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(),
+                                       run.SitesAtOnce()));
     run.AddObserver(history);
     JsonLines json(stdout);
     if (options.json)

@@ -9,7 +9,7 @@ namespace tarvelin {
 // this one rule.
 inline constexpr int kTwipsPerPixel = 15;
 
-// Nearest pixel, halves towards zero: 0 -> 0, 7 -> 0, 8 -> 1, 9416 -> 628, -8 -> -1.
+// Nearest pixel (15 is odd, so there is no tie): 0 -> 0, 7 -> 0, 8 -> 1, 9416 -> 628, -8 -> -1.
 [[nodiscard]] constexpr int Twips(int twips) {
     return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
                       : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);

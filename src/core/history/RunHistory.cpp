@@ -139,6 +139,22 @@ RunAnswers ReadAnswers(const SqlStatement& row) {
 
 } // namespace
 
+RunAnswers AnswersOfRun(const SubmissionProfile& profile, std::string catalogue,
+                        const std::vector<SiteRow>& selectedSites, int sitesAtOnce) {
+    RunAnswers answers;
+    answers.padUrl = profile.PadUrl();
+    answers.catalogue = std::move(catalogue);
+    answers.firstTime = profile.FirstTime();
+    for (std::size_t set = 0; set < answers.categories.size(); ++set)
+        answers.categories[set] = profile.ChosenCategory(static_cast<int>(set) + 1);
+    answers.ids = {profile.RegNowId(),     profile.ShareItId(),  profile.SellSharewareId(),
+                   profile.ESellerateId(), profile.BmtMicroId(), profile.PlimusId()};
+    for (const SiteRow& site : selectedSites)
+        answers.selectedSites.push_back(site.name);
+    answers.sitesAtOnce = sitesAtOnce;
+    return answers;
+}
+
 // The statements of the write path, prepared once: a site's outcome costs one short transaction.
 struct RunHistory::Writes {
     SqlStatement begin, commit, rollback, insertRun, insertSite, insertOutcome, endRun;

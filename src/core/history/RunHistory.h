@@ -3,6 +3,7 @@
 #include "catalogue/SiteList.h"
 #include "submission/RunObserver.h"
 #include "submission/SiteStatus.h"
+#include "submission/SubmissionProfile.h"
 
 #include <array>
 #include <condition_variable>
@@ -34,6 +35,11 @@ struct RunAnswers {
     std::vector<std::string> selectedSites;        // names, in list order
     int sitesAtOnce = 1;
 };
+
+// The answers a run is sent with, for the history: the author's as `profile` gives them, and the names of the
+// selected sites in list order.
+[[nodiscard]] RunAnswers AnswersOfRun(const SubmissionProfile& profile, std::string catalogue,
+                                      const std::vector<SiteRow>& selectedSites, int sitesAtOnce);
 
 // One run as `tarvelin-cli history` lists it.
 struct RunListing {

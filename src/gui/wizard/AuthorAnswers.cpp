@@ -42,16 +42,6 @@ std::string AuthorAnswers::PlimusId() const {
     return BytesFromText(m_affiliates.Id(AffiliatePage::Plimus));
 }
 
-RunAnswers AuthorAnswers::Record() const {
-    RunAnswers answers;
-    answers.padUrl = PadUrl();
-    answers.firstTime = FirstTime();
-    for (int set = 1; set <= 4; ++set)
-        answers.categories[static_cast<std::size_t>(set - 1)] = ChosenCategory(set);
-    answers.ids = {RegNowId(), ShareItId(), SellSharewareId(), ESellerateId(), BmtMicroId(), PlimusId()};
-    return answers;
-}
-
 void AuthorAnswers::Restore(const RunAnswers& answers) {
     m_sites.FirstTime()->setChecked(answers.firstTime);
     for (int set = 1; set <= 4; ++set)

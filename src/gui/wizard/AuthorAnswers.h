@@ -27,9 +27,6 @@ public:
     [[nodiscard]] std::string BmtMicroId() const override;
     [[nodiscard]] std::string PlimusId() const override;
 
-    // The answers as the run history keeps them: the PAD URL, the first-time box, the categories and the ids. What
-    // belongs to the run rather than to the pages (catalogue, selected sites, sites at once) is the caller's to add.
-    [[nodiscard]] RunAnswers Record() const;
     // Puts remembered answers back into the pages, from where the next run reads them. The site selection is not
     // among them: it waits for the site list.
     void Restore(const RunAnswers& answers);

@@ -34,10 +34,4 @@ inline constexpr std::array<WizardStep, 6> kWizardSteps = {WizardStep::Intro,   
     return 1000 + 10 * (StepIndex(step) + 1);
 }
 
-// "Sites", "Submission", ...: for messages and test output.
-[[nodiscard]] constexpr const char* StepName(WizardStep step) {
-    constexpr const char* names[] = {"Intro", "Sites", "Categories", "Affiliates", "Submission", "Finished"};
-    return names[StepIndex(step)];
-}
-
 } // namespace tarvelin

@@ -138,11 +138,8 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
     m_submission = new SubmissionPage(this);
     m_finished = new FinishedPage(this);
     m_pages = {m_intro, m_sites, m_categories, m_affiliates, m_submission, m_finished};
-    for (const WizardStep step : kWizardSteps) {
-        const int index = StepIndex(step);
-        m_pagePlaces[index] = TwipsRect(kPagePlaces[index]);
-        m_pages[index]->setGeometry(m_pagePlaces[index]);
-    }
+    for (const WizardStep step : kWizardSteps)
+        Page(step)->setGeometry(TwipsRect(kPagePlaces[StepIndex(step)]));
     m_answers = std::make_unique<AuthorAnswers>(*m_sites, *m_categories, *m_affiliates);
     BuildNavStrip();
 
@@ -313,7 +310,7 @@ bool frmWizard::Startup() {
 
 void frmWizard::PlacePage(WizardStep step, bool inView) {
     QWidget* page = Page(step);
-    const QRect place = m_pagePlaces[StepIndex(step)];
+    const QRect place = TwipsRect(kPagePlaces[StepIndex(step)]);
     page->move(inView ? place.left() : kOutOfView, place.top());
     // Out of view is also hidden, so that Tab never wanders onto a page that cannot be seen.
     page->setVisible(inView);
@@ -558,7 +555,7 @@ void frmWizard::OnSkipBoxClicked(bool checked) {
 }
 
 void frmWizard::OnSiteSelectionEdited() {
-    m_cmdNav[3]->setEnabled(m_sites->CanGoOn());
+    UpdateNavButtons(m_currentStep);
     // A paused run cannot go on with another selection: it ends here, its report is closed, and the list is built
     // anew on Next whatever the selection is by then. A finished run waits for Next, which keeps it when the
     // selection has come back to what it was.
@@ -746,12 +743,8 @@ bool frmWizard::CheckPadBeforeRun() {
 }
 
 RunAnswers frmWizard::CurrentAnswers() const {
-    RunAnswers answers = m_answers->Record();
-    answers.catalogue = PathBytes(m_dataFilePath);
-    for (const SiteRow& site : m_run->SelectedSites())
-        answers.selectedSites.push_back(site.name);
-    answers.sitesAtOnce = m_submission->SitesAtOnce()->value();
-    return answers;
+    return AnswersOfRun(*m_answers, PathBytes(m_dataFilePath), m_run->SelectedSites(),
+                        m_submission->SitesAtOnce()->value());
 }
 
 void frmWizard::OnStop() {

@@ -172,7 +172,6 @@ private:
     SubmissionPage* m_submission = nullptr;
     FinishedPage* m_finished = nullptr;
     std::array<WizardPage*, kWizardSteps.size()> m_pages{};
-    std::array<QRect, kWizardSteps.size()> m_pagePlaces{};
     std::unique_ptr<AuthorAnswers> m_answers;
     std::array<QPushButton*, 5> m_cmdNav{}; // 1..4; 0 is Help, which has no button
 

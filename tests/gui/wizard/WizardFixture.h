@@ -29,7 +29,12 @@
 
 namespace tarvelin {
 
-// A step in a failed expectation reads as its name.
+// "Sites", "Submission", ...: a step as a failed expectation or a trace names it.
+inline const char* StepName(WizardStep step) {
+    constexpr const char* names[] = {"Intro", "Sites", "Categories", "Affiliates", "Submission", "Finished"};
+    return names[StepIndex(step)];
+}
+
 inline void PrintTo(WizardStep step, std::ostream* out) {
     *out << StepName(step);
 }
