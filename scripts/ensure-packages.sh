@@ -7,9 +7,9 @@ packages=(
     libcurl4-openssl-dev libssl-dev curl
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
     libcli11-dev libcpp-httplib-dev libgtest-dev
-    libsqlite3-dev sqlite3 libxml2-dev
+    libsqlite3-dev sqlite3 libxml2-dev libpcre2-dev
     xvfb xauth fonts-dejavu-core
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()
