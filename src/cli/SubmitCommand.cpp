@@ -7,19 +7,15 @@
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "catalogue/CatalogueLocation.h"
-#include "catalogue/Scrambler.h"
-#include "catalogue/SiteDataFile.h"
-#include "report/ReportWriter.h"
 #include "submission/CurlSession.h"
 #include "submission/EncDec.h"
-#include "submission/HTTPClass.h"
-#include "submission/SiteSubmitter.h"
 #include "submission/SubmissionProfile.h"
 #include "history/RunHistory.h"
 #include "submission/PadCheck.h"
+#include "submission/RunAssembly.h"
+#include "submission/SiteSubmitter.h"
 #include "submission/SiteStatus.h"
 #include "submission/SubmissionRun.h"
-#include "submission/Transfer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -149,97 +145,10 @@ std::string SummaryLine(const RunSummary& summary) {
     return line + " (" + std::to_string(summary.total) + (summary.total == 1 ? " site)" : " sites)");
 }
 
-int Submit(const SubmitOptions& options) {
-    if (options.padUrl.empty())
-        return UsageError("--pad: the PAD file's URL must not be empty");
-    if (options.sites.empty() && !options.all && !options.retryFailed)
-        return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
-
-    if (options.outputOption->count() > 0 && options.output.empty())
-        return UsageError("--output: the folder must not be empty");
-
-    const bool catalogueGiven = !options.catalogue.empty();
-    const std::string cataloguePath = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
-    if (catalogueGiven && !std::filesystem::is_regular_file(cataloguePath))
-        return UsageError("--catalogue: no such file: " + cataloguePath);
-
-    const std::string appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
-    if (!options.dryRun) {
-        std::error_code error;
-        std::filesystem::create_directories(appPath, error);
-        if (!std::filesystem::is_directory(appPath))
-            return UsageError("--output: cannot make the folder " + appPath +
-                              (error ? ": " + error.message() : std::string{}));
-    }
-
-    TerminalMessages terminal;
-    CountingMessages messages(terminal);
-    SiteDataFile dataFile(cataloguePath, messages, DataFileKey);
-    const std::string version = dataFile.ReadDataFileVersion();
-    if (dataFile.LastReadFailed() || !dataFile.CheckDataFileVersion(version))
-        return 1;
-
-    // The run history: a file that cannot be used has been reported once, and the run goes on without it.
-    RunHistory history(messages);
-    if (!options.noHistory)
-        history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
-
-    SubmitSiteList list;
-    SubmitStatusList status(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    status.SetPrintLines(!options.json);
-    SubmitPage page;
-    SubmitEvents events(g_interrupted, stderr);
-    FixedSubmissionProfile profile;
-    HTTPClass http;
-    Transfer transfer;
-    SiteSubmitter submitter(http, transfer);
-    submitter.SetTimeout(TimeoutMilliseconds(options.timeoutSeconds));
-    ReportWriter report(appPath + "Report.html");
-    std::vector<std::string> links;
-    SubmitConnectivity connectivity(links);
-
-    // The profile and the links are filled below, before the run reads them.
-    SubmissionRun run(RunEnvironment{dataFile, list, status, page, messages, connectivity, events, profile, submitter,
-                                     report, appPath, version});
-    events.SetRun(run);
-    run.SetSitesAtOnce(options.jobs);
-
-    // A catalogue without a usable site has been reported by the loader; a damaged record only skipped.
-    if (run.LoadSiteList() == 0)
-        return 1;
-    const std::vector<LastOutcome> last =
-        history.IsOpen() ? history.LastOutcomes(options.padUrl) : std::vector<LastOutcome>{};
-    if (options.retryFailed) {
-        if (!history.IsOpen())
-            return UsageError("--retry-failed: the run history cannot be read");
-        int chosen = 0;
-        for (const LastOutcome& site : last) {
-            if (FailedLastTime(site))
-                chosen += list.SelectName(site.site) ? 1 : 0;
-        }
-        if (chosen == 0) {
-            std::printf("No site failed for %s: nothing to retry.\n", Printable(options.padUrl).c_str());
-            return 0;
-        }
-    } else if (options.all) {
-        list.SelectAll();
-    } else {
-        for (const std::string& name : options.sites) {
-            if (!list.SelectName(name))
-                return UsageError("--site: the catalogue has no site named \"" + Printable(name) + "\"");
-        }
-    }
-    run.BuildSelectedSiteTable();
-    run.BuildStatusList();
-
-    std::optional<RunAnswers> lastAnswers;
-    if (options.likeLast) {
-        if (history.IsOpen())
-            lastAnswers = history.LastAnswers(options.padUrl);
-        if (!lastAnswers)
-            return UsageError("--like-last: no earlier run for " + Printable(options.padUrl));
-    }
-    std::array<bool, 4> categoryGiven{};
+// The author's answers from the arguments, and from the last run where asked (`--like-last`); which category sets
+// were given. "" when they can be used, else the usage error.
+std::string ReadAnswers(const SubmitOptions& options, const std::optional<RunAnswers>& lastAnswers,
+                        FixedSubmissionProfile& profile, std::array<bool, 4>& categoryGiven) {
     for (int set = 1; set <= 4; ++set) {
         const auto index = static_cast<std::size_t>(set - 1);
         categoryGiven[index] = options.categoryOptions[index]->count() > 0;
@@ -253,7 +162,7 @@ int Submit(const SubmitOptions& options) {
         }
         const CategoryChoice choice = ResolveCategory(set, options.categories[index]);
         if (!choice.error.empty())
-            return UsageError(choice.error);
+            return choice.error;
         profile.categories[index] = choice.position;
     }
     profile.padUrl = options.padUrl;
@@ -263,51 +172,151 @@ int Submit(const SubmitOptions& options) {
     const std::array<const std::string*, 6> givenIds{&options.regNow,     &options.shareIt,  &options.sellShareware,
                                                      &options.eSellerate, &options.bmtMicro, &options.plimus};
     for (std::size_t k = 0; k < ids.size(); ++k)
-        *ids[k] = *givenIds[k];
-    if (lastAnswers) {
-        if (options.firstTimeOption->count() == 0)
-            profile.firstTime = lastAnswers->firstTime;
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            if (givenIds[k]->empty())
-                *ids[k] = lastAnswers->ids[k];
+        *ids[k] = givenIds[k]->empty() && lastAnswers ? lastAnswers->ids[k] : *givenIds[k];
+    if (lastAnswers && options.firstTimeOption->count() == 0)
+        profile.firstTime = lastAnswers->firstTime;
+    return {};
+}
+
+// The positions of the sites the options choose: every site, those named, or those that failed last time.
+// nullopt after a usage error or a message; an empty choice means there is nothing to do.
+std::optional<std::vector<int>> ChooseSites(const SubmitOptions& options, const SiteTable& sites,
+                                            const std::vector<LastOutcome>& last, int& exitCode) {
+    std::vector<int> chosen;
+    if (options.retryFailed) {
+        for (const LastOutcome& site : last) {
+            if (FailedLastTime(site)) {
+                const std::vector<int> named = PositionsNamed(sites, site.site);
+                chosen.insert(chosen.end(), named.begin(), named.end());
+            }
+        }
+    } else if (options.all) {
+        for (std::size_t i = 0; i < sites.size(); ++i)
+            chosen.push_back(static_cast<int>(i));
+    } else {
+        for (const std::string& name : options.sites) {
+            const std::vector<int> named = PositionsNamed(sites, name);
+            if (named.empty()) {
+                exitCode = UsageError("--site: the catalogue has no site named \"" + Printable(name) + "\"");
+                return std::nullopt;
+            }
+            chosen.insert(chosen.end(), named.begin(), named.end());
         }
     }
+    return chosen;
+}
 
+// A site that takes a category of a set the author did not choose cannot be sent: "" when none does.
+std::string MissingCategory(const std::vector<PreparedSite>& sites, const std::array<bool, 4>& categoryGiven) {
+    for (const PreparedSite& site : sites) {
+        const int set = site.record.cattype;
+        if (site.found && set >= 1 && set <= 4 && !categoryGiven[static_cast<std::size_t>(set - 1)])
+            return "--cat" + std::to_string(set) + " is needed: the site \"" + Printable(site.record.name) +
+                   "\" takes a category of set " + std::to_string(set);
+    }
+    return {};
+}
+
+void PrintDryRun(const SubmissionRun& run, const std::vector<PreparedSite>& sites) {
+    for (const PreparedSite& site : sites) {
+        const std::string counter = "[" + std::to_string(site.row + 1) + "/" + std::to_string(run.RowCount()) + "] ";
+        if (!site.found) {
+            std::printf("%s%s: %s\n", counter.c_str(),
+                        Printable(run.SelectedSites()[static_cast<std::size_t>(site.row)].name).c_str(),
+                        StatusText(SiteStatus::OutOfSync).c_str());
+            continue;
+        }
+        std::printf("%s%s: %s %s\n", counter.c_str(), Printable(site.record.name).c_str(),
+                    IsPostMethod(site.record.method) ? "POST" : "GET",
+                    Printable(EncodeUnsafeLinkBytes(site.request)).c_str());
+    }
+    std::fflush(stdout);
+}
+
+int Submit(const SubmitOptions& options) {
+    if (options.padUrl.empty())
+        return UsageError("--pad: the PAD file's URL must not be empty");
+    if (options.sites.empty() && !options.all && !options.retryFailed)
+        return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
+    if (options.outputOption->count() > 0 && options.output.empty())
+        return UsageError("--output: the folder must not be empty");
+
+    const bool catalogueGiven = !options.catalogue.empty();
+    const std::string cataloguePath = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
+    if (catalogueGiven && !std::filesystem::is_regular_file(cataloguePath))
+        return UsageError("--catalogue: no such file: " + cataloguePath);
+    const std::string appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
+    if (!options.dryRun) {
+        std::error_code error;
+        std::filesystem::create_directories(appPath, error);
+        if (!std::filesystem::is_directory(appPath))
+            return UsageError("--output: cannot make the folder " + appPath +
+                              (error ? ": " + error.message() : std::string{}));
+    }
+
+    TerminalMessages terminal;
+    CountingMessages messages(terminal);
+    FixedSubmissionProfile profile;
+    std::array<bool, 4> categoryGiven{};
+    std::vector<std::string> links;
+    SubmitConnectivity connectivity(links); // the links are filled below, before the run asks
+    SubmitEvents events(g_interrupted, stderr);
+    SubmitStatusList status(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    status.SetPrintLines(!options.json);
+    RunAssembly assembly({cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""},
+                         {messages, connectivity, events, status, profile});
+    if (!assembly.Open())
+        return 1;
+    SubmissionRun& run = assembly.Run();
+    events.SetRun(run);
+
+    // A catalogue without a usable site has been reported by the loader; a damaged record only skipped.
+    if (run.LoadSiteList() == 0)
+        return 1;
+
+    // The run history: a file that cannot be used has been reported once, and the run goes on without it.
+    RunHistory history(messages);
+    if (!options.noHistory)
+        history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
+    const std::vector<LastOutcome> last =
+        history.IsOpen() ? history.LastOutcomes(options.padUrl) : std::vector<LastOutcome>{};
+    if (options.retryFailed && !history.IsOpen())
+        return UsageError("--retry-failed: the run history cannot be read");
+    std::optional<RunAnswers> lastAnswers;
+    if (options.likeLast) {
+        if (history.IsOpen())
+            lastAnswers = history.LastAnswers(options.padUrl);
+        if (!lastAnswers)
+            return UsageError("--like-last: no earlier run for " + Printable(options.padUrl));
+    }
+
+    int exitCode = 0;
+    const std::optional<std::vector<int>> chosen = ChooseSites(options, run.Sites(), last, exitCode);
+    if (!chosen)
+        return exitCode;
+    if (chosen->empty()) {
+        std::printf("No site failed for %s: nothing to retry.\n", Printable(options.padUrl).c_str());
+        return 0;
+    }
+    run.BuildSelectedSiteTable(*chosen);
+    if (const std::string error = ReadAnswers(options, lastAnswers, profile, categoryGiven); !error.empty())
+        return UsageError(error);
     // Sites that took this PAD file in the last 30 days are not sent it again unless asked.
     if (!options.resubmit)
         run.SetSkippedRows(RecentlyDoneRows(last, run.SelectedSites(), run.RowCount()));
 
     // The catalogue is read once: these are the sites and requests that the run sends.
     const std::vector<PreparedSite>& sites = run.PrepareSites();
-    for (const PreparedSite& site : sites) {
-        const int set = site.record.cattype;
-        if (site.found && set >= 1 && set <= 4 && !categoryGiven[static_cast<std::size_t>(set - 1)])
-            return UsageError("--cat" + std::to_string(set) + " is needed: the site \"" + Printable(site.record.name) +
-                              "\" takes a category of set " + std::to_string(set));
-    }
+    if (const std::string error = MissingCategory(sites, categoryGiven); !error.empty())
+        return UsageError(error);
     for (const PreparedSite& site : sites)
         links.push_back(site.request);
-
     if (options.dryRun) {
-        for (const PreparedSite& site : sites) {
-            const std::string counter =
-                "[" + std::to_string(site.row + 1) + "/" + std::to_string(run.RowCount()) + "] ";
-            if (!site.found) {
-                std::printf("%s%s: %s\n", counter.c_str(),
-                            Printable(run.SelectedSites()[static_cast<std::size_t>(site.row)].name).c_str(),
-                            StatusText(SiteStatus::OutOfSync).c_str());
-                continue;
-            }
-            std::printf("%s%s: %s %s\n", counter.c_str(), Printable(site.record.name).c_str(),
-                        IsPostMethod(site.record.method) ? "POST" : "GET",
-                        Printable(EncodeUnsafeLinkBytes(site.request)).c_str());
-        }
-        std::fflush(stdout);
+        PrintDryRun(run, sites);
         return 0;
     }
     if (!options.noPadCheck) {
-        transfer.SetRequestTimeout(TimeoutMilliseconds(options.timeoutSeconds));
-        if (const PadCheckResult pad = CheckPadFile(transfer, options.padUrl); !pad.ok) {
+        if (const PadCheckResult pad = CheckPadFile(assembly.Fetcher(), options.padUrl); !pad.ok) {
             std::fprintf(stderr,
                          "tarvelin-cli: submit: the PAD file %s cannot be used: %s (--no-pad-check sends it "
                          "anyway)\n",
@@ -316,24 +325,23 @@ int Submit(const SubmitOptions& options) {
         }
     }
 
-    history.SetRunAnswers(AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(),
-                                       run.SitesAtOnce()));
+    history.SetRunAnswers(
+        AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(), options.jobs));
     run.AddObserver(history);
     JsonLines json(stdout);
-    if (options.json)
-        run.AddObserver(json);
+    run.AddObserver(options.json ? static_cast<RunObserver&>(json) : status);
     {
         InterruptAsStop interruptAsStop;
         run.RunSubmission();
     }
 
     const RunSummary summary = run.Summary();
-    const bool reportComplete = !run.ReportIncomplete() && page.DisplayResultEnabled();
+    const bool reportComplete = run.State().reportComplete;
     if (options.json) {
-        json.PrintSummary(summary, report.Path(), reportComplete);
+        json.PrintSummary(summary, assembly.Report().Path(), reportComplete);
     } else {
         std::printf("%s\n", SummaryLine(summary).c_str());
-        std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", report.Path().c_str());
+        std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", assembly.Report().Path().c_str());
     }
     std::fflush(stdout);
     return summary.AllDone() && reportComplete ? 0 : 1;

@@ -27,7 +27,8 @@ void JsonLines::PrintSummary(const RunSummary& summary, const std::string& repor
         counts += JsonString(status == SiteStatus::Pending ? "Not submitted" : StatusText(status)) + ":" +
                   std::to_string(summary.Count(status));
     }
-    const int done = summary.Count(SiteStatus::Done);
+    // A site skipped for having taken the PAD file lately has it: done, as the exit status counts it.
+    const int done = summary.Count(SiteStatus::Done) + summary.Count(SiteStatus::Skipped);
     std::fprintf(m_out,
                  "{\"summary\":{\"sites\":%d,\"done\":%d,\"not_done\":%d,\"counts\":{%s},\"report\":%s,"
                  "\"report_complete\":%s}}\n",

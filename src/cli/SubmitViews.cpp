@@ -14,41 +14,6 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-void SubmitSiteList::Clear() {
-    m_entries.clear();
-    m_selected.clear();
-}
-
-void SubmitSiteList::AddEntry(const std::string& name) {
-    m_entries.push_back(name);
-    m_selected.push_back(0);
-}
-
-bool SubmitSiteList::IsSelected(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < m_selected.size() &&
-           m_selected[static_cast<std::size_t>(index)] != 0;
-}
-
-std::string SubmitSiteList::EntryText(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < m_entries.size() ? m_entries[static_cast<std::size_t>(index)]
-                                                                            : std::string{};
-}
-
-void SubmitSiteList::SelectAll() {
-    m_selected.assign(m_entries.size(), 1);
-}
-
-bool SubmitSiteList::SelectName(const std::string& name) {
-    bool found = false;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i] == name) {
-            m_selected[i] = 1;
-            found = true;
-        }
-    }
-    return found;
-}
-
 SubmitStatusList::SubmitStatusList(std::FILE* out, std::FILE* progress, bool showProgress)
     : m_out(out), m_progress(progress), m_showProgress(showProgress) {}
 
@@ -69,22 +34,22 @@ void SubmitStatusList::ClearProgress() {
 }
 
 void SubmitStatusList::ShowStatus(int row, const SiteOutcome& outcome) {
-    if (!m_printLines || row < 0 || static_cast<std::size_t>(row) >= m_names.size() ||
-        outcome.status == SiteStatus::Pending)
+    if (!m_printLines || !m_showProgress || row < 0 || static_cast<std::size_t>(row) >= m_names.size() ||
+        outcome.status != SiteStatus::Submitting)
         return;
-    const std::string counter = "[" + std::to_string(row + 1) + "/" + std::to_string(m_names.size()) + "] ";
-    const std::string name = Printable(m_names[static_cast<std::size_t>(row)]);
-    if (outcome.status == SiteStatus::Submitting) {
-        if (m_showProgress) {
-            ClearProgress();
-            std::fprintf(m_progress, "%sSubmitting %s ...", counter.c_str(), name.c_str());
-            std::fflush(m_progress);
-            m_progressShown = true;
-        }
-        return;
-    }
     ClearProgress();
-    std::fprintf(m_out, "%s%s: %s\n", counter.c_str(), name.c_str(), Printable(StatusLine(outcome)).c_str());
+    std::fprintf(m_progress, "[%d/%zu] Submitting %s ...", row + 1, m_names.size(),
+                 Printable(m_names[static_cast<std::size_t>(row)]).c_str());
+    std::fflush(m_progress);
+    m_progressShown = true;
+}
+
+void SubmitStatusList::SiteFinished(const FinishedSite& site) {
+    if (!m_printLines)
+        return;
+    ClearProgress();
+    std::fprintf(m_out, "[%d/%d] %s: %s\n", site.row + 1, site.rowCount, Printable(site.name).c_str(),
+                 Printable(StatusLine(site.outcome)).c_str());
     std::fflush(m_out);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Connectivity.h"
 #include "MessageSink.h"
+#include "submission/RunObserver.h"
 #include "submission/SubmissionViews.h"
 
 #include <atomic>
@@ -20,34 +21,18 @@ namespace tarvelin::cli {
 //   "Alpha\x1b[2J" -> "Alpha?[2J"
 [[nodiscard]] std::string Printable(const std::string& text);
 
-// The catalogue's sites in memory; the command line selects them by name or all at once.
-class SubmitSiteList final : public SiteListView {
-public:
-    void Clear() override;
-    void AddEntry(const std::string& name) override;
-    [[nodiscard]] int Count() const override { return static_cast<int>(m_entries.size()); }
-    [[nodiscard]] bool IsSelected(int index) const override;
-    [[nodiscard]] std::string EntryText(int index) const override;
-
-    void SelectAll();
-    // Selects every entry with exactly this name; false when there is none.
-    bool SelectName(const std::string& name);
-
-private:
-    std::vector<std::string> m_entries;
-    std::vector<char> m_selected;
-};
-
-// The status list on the terminal: "[k/n] name: status" on standard output once a site is through, and, when
-// standard error is a terminal, a progress line there while a site is submitted.
+// The status list on the terminal: "[k/n] name: status" on standard output once a site's outcome is final (after
+// its report row), and, when standard error is a terminal, a progress line there while a site is submitted.
 //   [3/7] Gamma: No response (timed out after 30 s)
-class SubmitStatusList final : public StatusListView {
+class SubmitStatusList final : public StatusListView, public RunObserver {
 public:
     SubmitStatusList(std::FILE* out, std::FILE* progress, bool showProgress);
+    // StatusListView
     void Clear() override;
     void AddRow(const std::string& name, const std::string& url, const SiteOutcome& outcome) override;
     void ShowStatus(int row, const SiteOutcome& outcome) override;
-    void EnsureVisible(int) override {}
+    // RunObserver
+    void SiteFinished(const FinishedSite& site) override;
     // Off for `--json`, whose lines are written by an observer of the run.
     void SetPrintLines(bool print) { m_printLines = print; }
 
@@ -60,22 +45,6 @@ private:
     std::FILE* m_progress;
     bool m_showProgress;
     bool m_progressShown = false;
-};
-
-// The submission page's buttons have no face on the terminal.
-class SubmitPage final : public SubmissionPageView {
-public:
-    void SetPauseCaption(const std::string&) override {}
-    void SetPauseEnabled(bool) override {}
-    void SetStopVisible(bool) override {}
-    void SetDisplayResultEnabled(bool enabled) override { m_displayResult = enabled; }
-    void SetSubmitVisible(bool) override {}
-    void SetNavEnabled(NavButton, bool) override {}
-    // Set when the run closed its report without error.
-    [[nodiscard]] bool DisplayResultEnabled() const { return m_displayResult; }
-
-private:
-    bool m_displayResult = false;
 };
 
 // Between two sites the engine asks for pending events: an interrupt (Ctrl-C) seen since then is the Stop button.

@@ -59,4 +59,13 @@ SiteTable LoadSiteList(SiteDataFile& dataFile) {
     return table;
 }
 
+std::vector<int> PositionsNamed(const SiteTable& sites, const std::string& name) {
+    std::vector<int> positions;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        if (sites[i].name == name)
+            positions.push_back(static_cast<int>(i));
+    }
+    return positions;
+}
+
 } // namespace tarvelin

@@ -27,6 +27,10 @@ using SiteTable = std::vector<SiteRow>;
 // The same load with the whole record of every site, with the same messages (for the commands that read the forms).
 [[nodiscard]] std::vector<SiteRecord> LoadSiteRecords(SiteDataFile& dataFile);
 
+// The positions in `sites` of every site with exactly this name (bytes compared), in list order; {} when none.
+//   sites {A, B, A}, "A" -> {0, 2}
+[[nodiscard]] std::vector<int> PositionsNamed(const SiteTable& sites, const std::string& name);
+
 // "no usable site in PATH (written with another key?)": a catalogue scrambled with another key still unscrambles,
 // line by line, into text that holds no site.
 [[nodiscard]] std::string NoUsableSiteText(const std::string& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "submission/RunState.h"
 #include "submission/SiteStatus.h"
 
 #include <chrono>
@@ -20,15 +21,21 @@ struct FinishedSite {
     double seconds = 0;                            // how long the site took
 };
 
-// Told of a run as it goes: what the run history and the command line's JSON lines are written from. Every call
-// comes on the thread that runs the engine; an observer that fails must not stop the run.
+// Told of a run as it goes: what the front ends, the run history and the command line's JSON lines follow. Every
+// call comes on the thread that runs the engine, and the engine asks nothing back; an observer that fails must not
+// stop the run.
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
     // A run (not a resume) starts over `rowCount` rows.
     virtual void RunStarted(int rowCount) { (void)rowCount; }
-    // A site has its final outcome, in the order sites finish.
-    virtual void SiteFinished(const FinishedSite& site) = 0;
+    // The run's state changed (see RunState).
+    virtual void RunStateChanged(const RunStateChange& change) { (void)change; }
+    // A row reached its end, or a run started: how far the run is now.
+    virtual void ProgressChanged(const RunProgress& progress) { (void)progress; }
+    // A site has its final outcome: its report row has been written (or could not be, and the outcome says so).
+    // Sites are told in list order, as their report rows go out.
+    virtual void SiteFinished(const FinishedSite& site) { (void)site; }
     // The run has ended (finished or stopped; a pause is not an end).
     virtual void RunEnded(const RunSummary& summary) { (void)summary; }
 };

@@ -46,8 +46,5 @@ std::string StatusLine(const SiteOutcome& outcome) {
     return line + " (" + outcome.detail + ")";
 }
 
-const char* PauseCaptionText(bool paused) {
-    return paused ? "&Resume" : "&Pause";
-}
 
 } // namespace tarvelin

@@ -42,7 +42,5 @@ struct SiteOutcome {
 // "Site error (HTTP 503; empty answer)".
 [[nodiscard]] std::string StatusLine(const SiteOutcome& outcome);
 
-// The Pause button's caption: "&Resume" while a run is paused, "&Pause" otherwise.
-[[nodiscard]] const char* PauseCaptionText(bool paused);
 
 } // namespace tarvelin

@@ -10,8 +10,10 @@
 #include "submission/SubmitRequest.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace tarvelin {
@@ -21,9 +23,19 @@ namespace {
 constexpr const char* kNoConnection = "This application requires you to be connected to the internet.\r\nYou are not "
                                       "connected to internet. Please check.";
 constexpr const char* kOutOfSync = "Out of Sync";
+constexpr const char* kOutOfSyncAtEnd = "Out of sync at the end";
 
 SiteOutcome Plain(SiteStatus status) {
     return {status, "", 0, ""};
+}
+
+bool Ended(SiteStatus status) {
+    return status != SiteStatus::Pending && status != SiteStatus::Submitting;
+}
+
+// A site skipped for having taken the PAD file lately has it: it counts as done.
+bool CountsAsDone(SiteStatus status) {
+    return status == SiteStatus::Done || status == SiteStatus::Skipped;
 }
 
 } // namespace
@@ -34,42 +46,38 @@ int SubmissionRun::LoadSiteList() {
     // The list, its table and the data file belong to a run while it works.
     if (m_flags.RunActive)
         return LoadedSiteCount();
-    m_env.page.SetNavEnabled(NavButton::Next, false);
-    m_env.siteList.Clear();
     ResetSubmissionPage();
     m_sites = tarvelin::LoadSiteList(m_env.dataFile);
-    for (const SiteRow& site : m_sites)
-        m_env.siteList.AddEntry(site.name);
     m_preparedFresh = false;
-    // The sites page enables Next again once the author selects a site.
-    m_env.page.SetNavEnabled(NavButton::Next, false);
     return LoadedSiteCount();
 }
 
-void SubmissionRun::BuildSelectedSiteTable() {
+void SubmissionRun::BuildSelectedSiteTable(const std::vector<int>& positions) {
     if (m_flags.RunActive)
         return;
+    const std::set<int> chosen(positions.begin(), positions.end());
     m_selected.clear();
     m_selectedOccurrence.clear();
+    m_selectedPosition.clear();
     std::map<std::string, int> seen;
-    const int count = m_env.siteList.Count();
-    for (int i = 0; i < count && static_cast<std::size_t>(i) < m_sites.size(); ++i) {
-        const SiteRow& site = m_sites[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < m_sites.size(); ++i) {
+        const SiteRow& site = m_sites[i];
         const int occurrence = seen[site.name]++;
-        if (m_env.siteList.IsSelected(i)) {
+        if (chosen.count(static_cast<int>(i)) > 0) {
             m_selected.push_back(site);
             m_selectedOccurrence.push_back(occurrence);
+            m_selectedPosition.push_back(static_cast<int>(i));
         }
     }
-    m_preparedFresh = false;
+    BuildStatusList();
 }
 
 void SubmissionRun::BuildStatusList() {
-    if (m_flags.RunActive)
-        return;
     m_env.statusList.Clear();
     ResetSubmissionPage();
     m_outcomes.assign(m_selected.size(), Plain(SiteStatus::Pending));
+    m_counts.fill(0);
+    m_counts[static_cast<std::size_t>(SiteStatus::Pending)] = RowCount();
     m_skippedRows.clear();
     m_answerFiles.assign(m_selected.size(), std::string());
     for (std::size_t row = 0; row < m_selected.size(); ++row)
@@ -84,10 +92,9 @@ void SubmissionRun::ResetSubmissionPage() {
     // A paused run's report gets its closing lines here; whether that worked does not matter to a reset.
     (void)m_env.report.FinishReport();
     m_flags = RunFlags{};
-    SetPaused(false);
-    m_env.page.SetPauseEnabled(false);
-    m_env.page.SetStopVisible(false);
-    m_env.page.SetDisplayResultEnabled(false);
+    m_paused = false;
+    m_reportClosed = false;
+    SetState(RunState::Idle);
 }
 
 void SubmissionRun::SetSitesAtOnce(int sites) {
@@ -95,13 +102,36 @@ void SubmissionRun::SetSitesAtOnce(int sites) {
 }
 
 void SubmissionRun::SetOutcome(int row, SiteOutcome outcome) {
-    m_outcomes[static_cast<std::size_t>(row)] = std::move(outcome);
-    m_env.statusList.ShowStatus(row, m_outcomes[static_cast<std::size_t>(row)]);
+    SiteOutcome& kept = m_outcomes[static_cast<std::size_t>(row)];
+    --m_counts[static_cast<std::size_t>(kept.status)];
+    ++m_counts[static_cast<std::size_t>(outcome.status)];
+    kept = std::move(outcome);
+    m_env.statusList.ShowStatus(row, kept);
 }
 
 void SubmissionRun::SetPaused(bool paused) {
     m_paused = paused;
-    m_env.page.SetPauseCaption(PauseCaptionText(paused));
+}
+
+RunStateChange SubmissionRun::State() const {
+    RunStateChange change;
+    change.state = m_state;
+    change.active = m_flags.RunActive;
+    change.stopping = m_flags.RunActive && m_flags.StopRequested;
+    change.reportClosed = m_state == RunState::Finished && m_reportClosed;
+    change.reportComplete = change.reportClosed && !m_reportIncomplete;
+    return change;
+}
+
+void SubmissionRun::SetState(RunState state) {
+    m_state = state;
+    TellState();
+}
+
+void SubmissionRun::TellState() {
+    const RunStateChange change = State();
+    for (RunObserver* observer : m_observers)
+        observer->RunStateChanged(change);
 }
 
 int SubmissionRun::StartRow() const {
@@ -115,9 +145,18 @@ int SubmissionRun::StartRow() const {
 RunSummary SubmissionRun::Summary() const {
     RunSummary summary;
     summary.total = RowCount();
-    for (const SiteOutcome& outcome : m_outcomes)
-        ++summary.counts[static_cast<std::size_t>(outcome.status)];
+    summary.counts = m_counts;
     return summary;
+}
+
+RunProgress SubmissionRun::Progress() const {
+    RunProgress progress;
+    progress.total = RowCount();
+    progress.finished = progress.total - m_counts[static_cast<std::size_t>(SiteStatus::Pending)] -
+                        m_counts[static_cast<std::size_t>(SiteStatus::Submitting)];
+    progress.done =
+        m_counts[static_cast<std::size_t>(SiteStatus::Done)] + m_counts[static_cast<std::size_t>(SiteStatus::Skipped)];
+    return progress;
 }
 
 const std::vector<PreparedSite>& SubmissionRun::PrepareSites() {
@@ -138,11 +177,17 @@ const std::vector<PreparedSite>& SubmissionRun::PrepareSites() {
     }
 
     SiteDataFile& dataFile = m_env.dataFile;
+    m_catalogueSites = 0;
     if (!wanted.empty() && dataFile.OpenDataFile(true)) {
         std::map<std::string, int> seen;
         std::size_t found = 0;
-        for (dataFile.ReadNextSite(); !dataFile.Record().name.empty() && found < wanted.size();
-             dataFile.ReadNextSite()) {
+        for (dataFile.ReadNextSite(); !dataFile.Record().name.empty(); dataFile.ReadNextSite()) {
+            ++m_catalogueSites;
+            // Once every wanted site is found the rest of the catalogue only counts as "long enough".
+            if (found == wanted.size()) {
+                m_catalogueSites = std::numeric_limits<int>::max();
+                break;
+            }
             SiteRecord& record = dataFile.Record();
             const auto match = wanted.find({record.name, seen[record.name]++});
             if (match == wanted.end())
@@ -195,14 +240,13 @@ void SubmissionRun::RunSubmission() {
         for (const SiteRow& site : m_selected)
             m_answerFiles.push_back(names.Next(site.name));
         m_reportIncomplete = false;
+        m_outOfSyncAtEnd = false;
     }
 
-    m_env.page.SetStopVisible(true);
-    m_env.page.SetDisplayResultEnabled(false);
-    m_env.page.SetNavEnabled(NavButton::Cancel, false);
-    m_env.page.SetNavEnabled(NavButton::Back, false);
-    m_env.page.SetNavEnabled(NavButton::Next, false);
     m_flags.RunActive = true;
+    m_reportClosed = false;
+    SetPaused(false);
+    SetState(RunState::Running);
 
     if (!m_preparedFresh)
         PrepareSites();
@@ -211,10 +255,12 @@ void SubmissionRun::RunSubmission() {
     m_prepared.clear();
 
     // Up to m_sitesAtOnce sites are in flight. Sites start in list order and none starts once Pause or Stop has
-    // been pressed; those in flight always finish. Statuses show as sites finish, report rows go out in list order.
+    // been pressed; those in flight always finish. Statuses show as sites finish, report rows go out in list order,
+    // and each site's final outcome is told once its report row is written.
     const int sitesAtOnce = m_sitesAtOnce;
     std::vector<std::optional<SiteOutcome>> finished(sites.size());
     m_started.assign(sites.size(), std::chrono::system_clock::time_point{});
+    m_ended.assign(sites.size(), std::chrono::system_clock::time_point{});
     if (fresh) {
         for (RunObserver* observer : m_observers)
             observer->RunStarted(RowCount());
@@ -227,26 +273,35 @@ void SubmissionRun::RunSubmission() {
     for (;;) {
         m_env.events.ProcessPendingEvents();
         const bool holding = m_flags.StopRequested || m_flags.PauseRequested;
+        bool rowsEnded = false;
         while (!holding && inFlight < sitesAtOnce && next < sites.size()) {
             const PreparedSite& site = sites[next];
             m_started[next] = std::chrono::system_clock::now();
             if (!site.skip.empty()) {
                 finished[next] = SiteOutcome{SiteStatus::Skipped, site.skip, 0, ""};
-                TellFinished(site, *finished[next], next);
+                m_ended[next] = m_started[next];
+                rowsEnded = true;
             } else if (site.found) {
                 StartSite(site, static_cast<int>(next));
                 ++inFlight;
             } else {
-                if (!outOfSyncShown) {
+                // A row beyond the catalogue's last site found nothing because the catalogue ended before it: that
+                // is told once when the run ends. A site missing from the middle is told here, once a run.
+                const int position = m_selectedPosition[static_cast<std::size_t>(site.row)];
+                if (position >= m_catalogueSites) {
+                    m_outOfSyncAtEnd = true;
+                } else if (!outOfSyncShown) {
                     m_env.messages.ShowMessage({"", kOutOfSync, MessageIcon::None});
                     outOfSyncShown = true;
                 }
                 finished[next] = SiteOutcome{SiteStatus::OutOfSync, "no longer in the catalogue; not sent", 0, ""};
-                TellFinished(site, *finished[next], next);
+                m_ended[next] = m_started[next];
+                rowsEnded = true;
             }
             ++next;
         }
-        ReportFinishedRows(sites, finished, reported);
+        if (rowsEnded || reported < next)
+            ReportFinishedRows(sites, finished, reported);
         if (inFlight == 0) {
             if (holding || next >= sites.size())
                 break;
@@ -254,14 +309,12 @@ void SubmissionRun::RunSubmission() {
         }
         std::vector<SiteSubmitter::Finished> ended;
         m_env.events.RunWhileResponsive([&] { ended = m_env.submitter.WaitForFinished(); });
+        const auto now = std::chrono::system_clock::now();
         for (SiteSubmitter::Finished& site : ended) {
             --inFlight;
             const auto index = static_cast<std::size_t>(site.tag);
-            // With several in flight the row that finishes is not the one that started last.
-            if (sitesAtOnce > 1)
-                m_env.statusList.EnsureVisible(sites[index].row);
             SetOutcome(sites[index].row, site.outcome);
-            TellFinished(sites[index], site.outcome, index);
+            m_ended[index] = now;
             finished[index] = std::move(site.outcome);
         }
         ShowProgress();
@@ -269,22 +322,23 @@ void SubmissionRun::RunSubmission() {
     }
     m_flags.PauseRequested = false;
 
-    if (reported >= sites.size() || m_flags.StopRequested)
+    if (reported >= sites.size() || m_flags.StopRequested) {
         FinishRun();
-    m_env.page.SetNavEnabled(NavButton::Cancel, true);
-    m_env.page.SetNavEnabled(NavButton::Back, true);
-    m_flags.RunActive = false;
+    } else {
+        m_flags.RunActive = false;
+        SetState(RunState::Paused);
+    }
 }
 
 void SubmissionRun::StartSite(const PreparedSite& site, int tag) {
-    m_env.statusList.EnsureVisible(site.row);
     SetOutcome(site.row, Plain(SiteStatus::Submitting));
-    m_env.page.SetPauseEnabled(true);
     m_env.submitter.StartSite(tag, site.request, m_answerFiles[static_cast<std::size_t>(site.row)], site.record.method);
 }
 
 void SubmissionRun::ReportFinishedRows(const std::vector<PreparedSite>& sites,
                                        std::vector<std::optional<SiteOutcome>>& finished, std::size_t& reported) {
+    const std::size_t first = reported;
+    bool recounted = false;
     for (; reported < sites.size() && finished[reported].has_value(); ++reported) {
         const PreparedSite& site = sites[reported];
         SiteOutcome& outcome = *finished[reported];
@@ -297,20 +351,23 @@ void SubmissionRun::ReportFinishedRows(const std::vector<PreparedSite>& sites,
                             outcome.detail,
                             outcome.status == SiteStatus::Done};
         const bool reportWasOpen = m_env.report.IsOpen();
-        if (reportWasOpen && m_env.report.AddReportRow(row).empty()) {
-            if (m_outcomes[static_cast<std::size_t>(site.row)].status != outcome.status)
-                SetOutcome(site.row, outcome);
-            continue;
+        if (!reportWasOpen || !m_env.report.AddReportRow(row).empty()) {
+            // The row is missing from the report. The outcome of the site itself is kept in the detail.
+            m_reportIncomplete = true;
+            if (reportWasOpen) {
+                outcome.detail = outcome.detail.empty() ? StatusText(outcome) : StatusLine(outcome);
+                outcome.status = SiteStatus::ReportFailed;
+            }
         }
-        // The row is missing from the report. The outcome of the site itself is kept in the detail.
-        m_reportIncomplete = true;
-        if (reportWasOpen) {
-            outcome.detail = outcome.detail.empty() ? StatusText(outcome) : StatusLine(outcome);
-            outcome.status = SiteStatus::ReportFailed;
-        }
-        if (m_outcomes[static_cast<std::size_t>(site.row)].status != outcome.status)
+        const SiteOutcome& shown = m_outcomes[static_cast<std::size_t>(site.row)];
+        if (shown.status != outcome.status || shown.detail != outcome.detail) {
+            recounted = recounted || !Ended(shown.status) || CountsAsDone(shown.status) != CountsAsDone(outcome.status);
             SetOutcome(site.row, outcome);
+        }
+        TellFinished(site, outcome, reported);
     }
+    if (reported != first && recounted)
+        ShowProgress();
 }
 
 void SubmissionRun::TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index) {
@@ -324,82 +381,83 @@ void SubmissionRun::TellFinished(const PreparedSite& site, const SiteOutcome& ou
     finished.url = site.found ? site.record.url : selected.url;
     finished.outcome = outcome;
     finished.started = m_started[index];
-    finished.seconds = std::chrono::duration<double>(std::chrono::system_clock::now() - m_started[index]).count();
+    finished.seconds = std::chrono::duration<double>(m_ended[index] - m_started[index]).count();
     for (RunObserver* observer : m_observers)
         observer->SiteFinished(finished);
 }
 
 void SubmissionRun::ShowProgress() {
-    int ended = 0;
-    int done = 0;
-    for (const SiteOutcome& outcome : m_outcomes) {
-        ended += outcome.status != SiteStatus::Pending && outcome.status != SiteStatus::Submitting ? 1 : 0;
-        // A site skipped for having taken the PAD file lately has it: it counts as done.
-        done += outcome.status == SiteStatus::Done || outcome.status == SiteStatus::Skipped ? 1 : 0;
-    }
-    m_env.page.ShowProgress(ended, RowCount(), done);
+    const RunProgress progress = Progress();
+    for (RunObserver* observer : m_observers)
+        observer->ProgressChanged(progress);
 }
 
 void SubmissionRun::FinishRun() {
+    if (m_outOfSyncAtEnd) {
+        m_env.messages.ShowMessage({"", kOutOfSyncAtEnd, MessageIcon::None});
+        m_outOfSyncAtEnd = false;
+    }
     if (const std::string error = m_env.report.FinishReport(); !error.empty()) {
         m_reportIncomplete = true;
         m_env.messages.ShowMessage({"Error", " Error:" + error + " !", MessageIcon::None});
+        m_reportClosed = false;
     } else {
         // The report was closed by a row that could not be written: what it holds ends there.
         if (m_reportIncomplete) {
             m_env.messages.ShowMessage({"Error", "Report incomplete: " + m_env.report.Path(), MessageIcon::Warning});
         }
-        m_env.page.SetDisplayResultEnabled(true);
+        m_reportClosed = true;
     }
-    m_env.page.SetNavEnabled(NavButton::Next, true);
-    m_env.page.SetStopVisible(false);
+    m_flags.RunActive = false;
     SetPaused(false);
+    SetState(RunState::Finished);
+    TellRunEnded();
+}
+
+void SubmissionRun::TellRunEnded() {
     const RunSummary summary = Summary();
     for (RunObserver* observer : m_observers)
         observer->RunEnded(summary);
-    m_env.page.SetPauseEnabled(false);
 }
 
 void SubmissionRun::Stop() {
     if (m_flags.RunActive) {
         m_flags.StopRequested = true;
-    } else {
-        m_env.page.SetStopVisible(false);
-        const bool ending = m_env.report.IsOpen();
-        (void)m_env.report.FinishReport();
-        m_env.page.SetNavEnabled(NavButton::Next, true);
-        m_env.page.SetDisplayResultEnabled(true);
-        m_flags.StopRequested = false;
-        // A paused run ends here.
-        if (ending) {
-            const RunSummary summary = Summary();
-            for (RunObserver* observer : m_observers)
-                observer->RunEnded(summary);
-        }
+        SetPaused(false);
+        SetState(RunState::Running);
+        return;
     }
+    // A paused run ends here; with no run under way the page is simply shown as ended.
+    const bool ending = m_env.report.IsOpen();
+    m_reportClosed = m_env.report.FinishReport().empty();
+    m_flags.StopRequested = false;
     SetPaused(false);
-    m_env.page.SetPauseEnabled(false);
-    m_env.page.SetSubmitVisible(true);
+    SetState(RunState::Finished);
+    if (ending)
+        TellRunEnded();
 }
 
 void SubmissionRun::PauseOrResume() {
     if (!m_paused) {
         m_flags.PauseRequested = true;
         SetPaused(true);
-        m_env.page.SetPauseEnabled(true);
+        SetState(RunState::Paused);
         return;
     }
     m_flags.PauseRequested = false;
     SetPaused(false);
-    m_env.page.SetPauseEnabled(true);
     // Pressed twice while the run is still on one site: the pause is taken back and the run simply goes on.
-    if (m_flags.RunActive)
+    if (m_flags.RunActive) {
+        SetState(RunState::Running);
         return;
+    }
     m_flags.ResumeRun = true;
     RunSubmission();
     // A resume that could not start (no connection, say) leaves the run paused as it was.
-    if (m_flags.ResumeRun)
+    if (m_flags.ResumeRun) {
         SetPaused(true);
+        SetState(RunState::Paused);
+    }
 }
 
 } // namespace tarvelin

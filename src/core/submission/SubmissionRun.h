@@ -20,18 +20,14 @@ class EventPump;
 class MessageSink;
 class ReportWriter;
 class SiteDataFile;
-class SiteListView;
 class SiteSubmitter;
 class StatusListView;
-class SubmissionPageView;
 class SubmissionProfile;
 
 // Everything a run works with. The front end owns all of it and keeps it alive as long as the engine.
 struct RunEnvironment {
     SiteDataFile& dataFile;
-    SiteListView& siteList;
     StatusListView& statusList;
-    SubmissionPageView& page;
     MessageSink& messages;
     Connectivity& connectivity;
     EventPump& events;
@@ -63,15 +59,22 @@ struct RunSummary {
 };
 
 // The submission engine: site list loading, the status list, and the run with Pause, Resume and Stop. It owns the
-// run's state (every row's outcome, paused or stopped) and tells the views; it knows no widget and no terminal.
+// run's state (every row's outcome, paused or stopped) and tells its observers; it knows no widget and no terminal,
+// and asks nothing of its front ends. A front end loads the sites, hands over the selection and starts the run:
+//   run.LoadSiteList();                  // Sites(): every enabled site of the catalogue, in file order
+//   run.BuildSelectedSiteTable({0, 2});  // the first and third site; the status list is built from them
+//   run.RunSubmission();                 // observers hear RunStateChanged, ProgressChanged, SiteFinished, ...
 class SubmissionRun {
 public:
     explicit SubmissionRun(RunEnvironment env);
 
-    // Fills the site list from the catalogue; the number of sites loaded.
+    // Reads the catalogue's sites into Sites(); the number of sites loaded. The run is reset; the selection and the
+    // status list stay until the next BuildSelectedSiteTable.
     int LoadSiteList();
-    void BuildSelectedSiteTable();
-    void BuildStatusList();
+    // Selects the sites at these positions of Sites() (out-of-range positions are ignored; the list order is kept
+    // whatever the order given) and builds the status list from them, every row pending.
+    void BuildSelectedSiteTable(const std::vector<int>& positions);
+    // Ends a paused run (its report gets its closing lines) and forgets the run's state; the status list stays.
     void ResetSubmissionPage();
 
     // Reads the catalogue once and builds the request of each site that the next run will post: the rows from the
@@ -97,8 +100,11 @@ public:
     void PauseOrResume();
 
     [[nodiscard]] bool IsActive() const { return m_flags.RunActive; }
-    // True from Pause until Resume, Stop or a reset: the Pause button reads "&Resume".
+    // True from Pause until Resume, Stop or a reset.
     [[nodiscard]] bool IsPaused() const { return m_paused; }
+    // The state the observers were told last.
+    [[nodiscard]] RunStateChange State() const;
+    [[nodiscard]] RunProgress Progress() const;
     // True when a report row or the report's end could not be written in the last run.
     [[nodiscard]] bool ReportIncomplete() const { return m_reportIncomplete; }
     [[nodiscard]] int RowCount() const { return static_cast<int>(m_outcomes.size()); }
@@ -111,8 +117,11 @@ public:
     [[nodiscard]] int LoadedSiteCount() const { return static_cast<int>(m_sites.size()); }
 
 private:
+    void BuildStatusList();
     void SetOutcome(int row, SiteOutcome outcome);
     void SetPaused(bool paused);
+    void SetState(RunState state);
+    void TellState();
     [[nodiscard]] int StartRow() const;
     void StartSite(const PreparedSite& site, int tag);
     void ReportFinishedRows(const std::vector<PreparedSite>& sites, std::vector<std::optional<SiteOutcome>>& finished,
@@ -120,15 +129,21 @@ private:
     void ShowProgress();
     void TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index);
     void FinishRun();
+    void TellRunEnded();
 
     RunEnvironment m_env;
     RunFlags m_flags;
+    RunState m_state = RunState::Idle;
+    bool m_reportClosed = false;
     bool m_paused = false;
+    // Rows at each status, kept as outcomes change: progress and the summary never rescan the rows.
+    std::array<int, kSiteStatusCount> m_counts{};
     int m_sitesAtOnce = 1;
     bool m_reportIncomplete = false;
     SiteTable m_sites;
     SiteTable m_selected;
     std::vector<int> m_selectedOccurrence;  // which site of its name each selected row is (0 = the first)
+    std::vector<int> m_selectedPosition;    // each selected row's place in m_sites
     std::vector<SiteOutcome> m_outcomes;    // one per status row
     std::vector<std::string> m_answerFiles; // the answer file of each row in this run; "" until decided
     std::vector<PreparedSite> m_prepared;
@@ -136,6 +151,9 @@ private:
     std::vector<RunObserver*> m_observers;
     std::map<int, std::string> m_skippedRows;
     std::vector<std::chrono::system_clock::time_point> m_started; // per prepared site of the run under way
+    std::vector<std::chrono::system_clock::time_point> m_ended;   // when each prepared site reached its outcome
+    int m_catalogueSites = 0; // sites the catalogue held when the run's sites were prepared
+    bool m_outOfSyncAtEnd = false; // a row found no record because the catalogue ended before its place
 };
 
 } // namespace tarvelin

@@ -67,7 +67,7 @@ public:
     explicit HistoryRun(const std::vector<Site>& sites)
         : dataFile((dir.Path() / "projenc.ini").string(), messages, DataFileKey), submitter(http, transfer),
           report(dir.Folder() + "Report.html"),
-          run(RunEnvironment{dataFile, list, status, page, messages, connectivity, events, profile, submitter, report,
+          run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report,
                              dir.Folder(), "1.2"}),
           history(messages) {
         server.Server().Get(R"(/site/(\d+)/add)", [](const httplib::Request& request, httplib::Response& response) {
@@ -97,14 +97,16 @@ public:
 
     void ChooseAll(int sitesAtOnce) {
         run.LoadSiteList();
-        for (std::size_t i = 0; i < list.entries.size(); ++i)
-            list.selected[i] = true;
-        run.BuildSelectedSiteTable();
-        run.BuildStatusList();
+        std::vector<int> all;
+        for (std::size_t i = 0; i < run.Sites().size(); ++i) {
+            all.push_back(static_cast<int>(i));
+            names.push_back(run.Sites()[i].name);
+        }
+        run.BuildSelectedSiteTable(all);
         run.SetSitesAtOnce(sitesAtOnce);
         RunAnswers answers;
         answers.padUrl = profile.padUrl;
-        answers.selectedSites = list.entries;
+        answers.selectedSites = names;
         answers.sitesAtOnce = sitesAtOnce;
         history.SetRunAnswers(answers);
     }
@@ -116,7 +118,7 @@ public:
         Rows rows;
         for (int row = 0; row < run.RowCount(); ++row) {
             const SiteOutcome& outcome = run.Outcome(row);
-            rows.push_back(std::to_string(row) + "|" + list.entries[static_cast<std::size_t>(row)] + "|" +
+            rows.push_back(std::to_string(row) + "|" + names[static_cast<std::size_t>(row)] + "|" +
                            StatusKey(outcome.status) + "|" + outcome.detail + "|" + std::to_string(outcome.httpStatus) +
                            "|" + outcome.answerFile);
         }
@@ -136,9 +138,8 @@ public:
     RefusingPort refused;
     RecordingMessageSink messages;
     SiteDataFile dataFile;
-    test::FakeSiteList list;
     test::RecordingStatusList status;
-    test::RecordingPage page;
+    std::vector<std::string> names; // the loaded sites, every one selected
     test::FakeConnectivity connectivity;
     test::ScriptedEvents events;
     FixedSubmissionProfile profile;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "submission/RunObserver.h"
 #include "submission/SiteStatus.h"
 #include "submission/SubmissionViews.h"
 #include "support/FakeConnectivity.h"
@@ -11,30 +12,6 @@
 #include <vector>
 
 namespace tarvelin::test {
-
-// A site list whose selection the test sets directly.
-class FakeSiteList final : public SiteListView {
-public:
-    void Clear() override {
-        entries.clear();
-        selected.clear();
-    }
-    void AddEntry(const std::string& name) override {
-        entries.push_back(name);
-        selected.push_back(false);
-    }
-    int Count() const override { return static_cast<int>(entries.size()); }
-    bool IsSelected(int index) const override { return selected.at(static_cast<std::size_t>(index)); }
-    std::string EntryText(int index) const override { return entries.at(static_cast<std::size_t>(index)); }
-
-    void Select(const std::vector<int>& indexes) {
-        for (const int i : indexes)
-            selected.at(static_cast<std::size_t>(i)) = true;
-    }
-
-    std::vector<std::string> entries;
-    std::vector<bool> selected;
-};
 
 // The status list as the engine told it: its rows with the status text and detail shown, and every status change
 // in order ("row:status text", rows from 0). Adding a row is not a change. `onShow`, when set, is called with the row
@@ -56,7 +33,6 @@ public:
         if (onShow)
             onShow(row);
     }
-    void EnsureVisible(int row) override { visible.push_back(row); }
 
     [[nodiscard]] int RowCount() const { return static_cast<int>(rows.size()); }
     [[nodiscard]] const std::string& Status(int row) const { return rows.at(static_cast<std::size_t>(row)).status; }
@@ -75,27 +51,45 @@ public:
 
     std::vector<Row> rows;
     std::vector<std::string> changes;
-    std::vector<int> visible;
     std::function<void(int row)> onShow;
 };
 
-// The submission page's buttons as the last call left them.
-class RecordingPage final : public SubmissionPageView {
+// The run's state as the engine told it last, read the way the submission page shows it: Stop while a run is on or
+// paused, Pause unless stopping, "&Resume" while paused, Display Result once a finished run's report is closed,
+// Cancel and Back while the engine is not working, Next once the run has finished. Tests may set a field to see that
+// the next state told sets it back.
+class RecordingPage final : public RunObserver {
 public:
-    void SetPauseCaption(const std::string& caption) override { pauseCaption = caption; }
-    void SetPauseEnabled(bool enabled) override { pauseEnabled = enabled; }
-    void SetStopVisible(bool visible) override { stopVisible = visible; }
-    void SetDisplayResultEnabled(bool enabled) override { displayResultEnabled = enabled; }
-    void SetSubmitVisible(bool visible) override { submitVisible = visible; }
-    void SetNavEnabled(NavButton button, bool enabled) override { nav[button] = enabled; }
+    void RunStateChanged(const RunStateChange& change) override {
+        last = change;
+        ++changes;
+        const bool on = change.state == RunState::Running || change.state == RunState::Paused;
+        pauseCaption = change.state == RunState::Paused ? "&Resume" : "&Pause";
+        pauseEnabled = on && !change.stopping;
+        stopVisible = on;
+        displayResultEnabled = change.reportClosed;
+        nav[NavButton::Cancel] = !change.active;
+        nav[NavButton::Back] = !change.active;
+        nav[NavButton::Next] = change.state == RunState::Finished && !change.active;
+    }
+    void ProgressChanged(const RunProgress& shown) override { progress = shown; }
+    // "row:status" of every final outcome told, in the order told.
+    void SiteFinished(const FinishedSite& site) override {
+        finished.push_back(std::to_string(site.row) + ":" + StatusText(site.outcome));
+    }
 
+    enum class NavButton { Cancel, Back, Next };
+    RunStateChange last;
+    int changes = 0;
+    RunProgress progress;
+    std::vector<std::string> finished;
     std::string pauseCaption = "&Pause";
     bool pauseEnabled = true;
     bool stopVisible = true;
     bool displayResultEnabled = true;
-    bool submitVisible = true;
     std::map<NavButton, bool> nav{{NavButton::Cancel, true}, {NavButton::Back, true}, {NavButton::Next, true}};
 };
+using NavButton = RecordingPage::NavButton;
 
 // Runs the test's script whenever the engine hands control to the "window system" between two sites.
 class ScriptedEvents final : public EventPump {

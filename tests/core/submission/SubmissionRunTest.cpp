@@ -35,9 +35,9 @@ namespace tarvelin {
 namespace {
 
 using test::FakeConnectivity;
-using test::FakeSiteList;
 using test::ReadFile;
 using test::RecordingMessageSink;
+using test::NavButton;
 using test::RecordingPage;
 using test::RecordingStatusList;
 using test::ScriptedEvents;
@@ -316,9 +316,10 @@ public:
                         const std::string& reportName = "Report.html")
         : dataFile((dir.Path() / "projenc.ini").string(), messages, DataFileKey), submitter(http, transfer),
           report(dir.Folder() + reportName),
-          run(RunEnvironment{dataFile, list, status, page, messages, connectivity, events, profile, submitter, report,
+          run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report,
                              dir.Folder(), std::move(version)}) {
         profile.padUrl = "http://127.0.0.1/pad.xml";
+        run.AddObserver(page);
         WriteCatalogue(sites);
     }
 
@@ -344,9 +345,7 @@ public:
     // The sites page: load the catalogue, select, leave with Next.
     void Choose(const std::vector<int>& selection) {
         run.LoadSiteList();
-        list.Select(selection);
-        run.BuildSelectedSiteTable();
-        run.BuildStatusList();
+        run.BuildSelectedSiteTable(selection);
     }
 
     [[nodiscard]] std::string Report() const { return ReadFile(dir.Path() / "Report.html"); }
@@ -360,7 +359,6 @@ public:
     SiteServer server;
     RecordingMessageSink messages;
     SiteDataFile dataFile;
-    FakeSiteList list;
     RecordingStatusList status;
     RecordingPage page;
     FakeConnectivity connectivity;
@@ -439,7 +437,6 @@ TEST(SubmissionRun, SubmitsTheSelectedSitesIntoTheirRows) {
     EXPECT_EQ(h.status.Details(), (std::vector<std::string>(3, "")));
     EXPECT_EQ(h.status.changes,
               (std::vector<std::string>{"0:Submitting", "0:Done", "1:Submitting", "1:Done", "2:Submitting", "2:Done"}));
-    EXPECT_EQ(h.status.visible, (std::vector<int>{0, 1, 2}));
     ExpectListShowsTheEngine(h);
     EXPECT_TRUE(h.run.Summary().AllDone());
     EXPECT_EQ(h.server.Requests(), (std::vector<std::string>{"POST /site/2/add" + kPad, "GET /site/3/add" + kPad,
@@ -554,7 +551,6 @@ TEST(SubmissionRun, PauseThenResumeFinishesThePendingRowsIntoTheSameReport) {
 TEST(SubmissionRun, StopWhileSubmittingFinishesThatSiteAndClosesTheReport) {
     RunHarness h(FiveSites());
     h.Choose({1, 2, 4});
-    h.page.submitVisible = false;
     h.events.duringFetch = [&] {
         if (h.status.Status(1) == "Submitting")
             h.run.Stop();
@@ -572,7 +568,6 @@ TEST(SubmissionRun, StopWhileSubmittingFinishesThatSiteAndClosesTheReport) {
     EXPECT_FALSE(h.page.stopVisible);
     EXPECT_FALSE(h.page.pauseEnabled);
     EXPECT_EQ(h.page.pauseCaption, "&Pause");
-    EXPECT_TRUE(h.page.submitVisible);
     EXPECT_TRUE(h.run.Flags().StopRequested);
     EXPECT_FALSE(h.run.Flags().RunActive);
 }
@@ -720,6 +715,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
         bool displayResult;
         std::size_t requests;
         std::size_t rowsWritten;
+        std::vector<std::string> told; // the final outcomes observers hear: never one that the report row undid
     };
     const Case cases[] = {
         // The site's own outcome moves into the detail. The report was closed by the failed row: the next site is
@@ -734,7 +730,8 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          MessageIcon::Warning,
          true,
          2,
-         0},
+         0,
+         {"0:Report failed", "1:Done"}},
         {"the report's end cannot be written",
          2,
          true,
@@ -745,7 +742,8 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          MessageIcon::None,
          false,
          1,
-         1},
+         1,
+         {"0:Site error (HTTP 404)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -769,6 +767,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
 
         EXPECT_EQ(h.status.Statuses(), c.statuses);
         EXPECT_EQ(h.status.Details(), c.details);
+        EXPECT_EQ(h.page.finished, c.told);
         ExpectListShowsTheEngine(h);
         EXPECT_EQ(h.run.Outcome(0).httpStatus, 404);
         EXPECT_EQ(h.run.Outcome(0).answerFile, h.dir.Folder() + "rs_Missing form.html");
@@ -813,7 +812,7 @@ TEST(SubmissionRun, ASecondRunNeverStartsWhileOneIsActive) {
         ++attempts;
         h.run.RunSubmission();
         h.run.LoadSiteList();
-        h.run.BuildStatusList();
+        h.run.BuildSelectedSiteTable({0, 1, 2});
         h.run.ResetSubmissionPage();
     };
     h.run.RunSubmission();
@@ -822,14 +821,12 @@ TEST(SubmissionRun, ASecondRunNeverStartsWhileOneIsActive) {
     EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", "Done"}));
     EXPECT_EQ(SiteRows(h.Report()), 2u);
     EXPECT_TRUE(Closed(h.Report()));
-    EXPECT_EQ(h.list.Count(), 5);
+    EXPECT_EQ(h.run.LoadedSiteCount(), 5);
 }
 
 TEST(SubmissionRun, OnlySitesWithAStatusRowAreSubmitted) {
     RunHarness h(FiveSites());
     h.Choose({1});
-    // The author's selection grows without the status list being rebuilt.
-    h.list.Select({0, 3, 4});
     h.run.RunSubmission();
     EXPECT_EQ(h.server.Requests(), (std::vector<std::string>{"POST /site/2/add" + kPad}));
     EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done"}));
@@ -901,6 +898,9 @@ TEST(SubmissionRun, SelectedSitesThatLeftTheCatalogueAreOutOfSyncAndNotPosted) {
         std::vector<Site> after;
         std::vector<std::string> statuses;
         std::vector<std::string> requests;
+        // "Out of Sync" for a site missing from the catalogue's middle, as the run meets it; "Out of sync at the end"
+        // once the run ends, for rows whose place lies beyond the catalogue's last site.
+        std::vector<std::string> messages;
     };
     std::vector<Site> renamed = FiveSites();
     renamed[1].name = "Site Two renamed";
@@ -912,9 +912,20 @@ TEST(SubmissionRun, SelectedSitesThatLeftTheCatalogueAreOutOfSyncAndNotPosted) {
          {1, 2, 3},
          renamed,
          {"Out of sync", "Done", "Out of sync"},
-         {"GET /site/3/add" + kPad}},
-        {"the catalogue ends early", {1, 4}, shorter, {"Done", "Out of sync"}, {"POST /site/2/add" + kPad}},
-        {"every selected site gone", {0, 1}, {{"Other", 7}}, {"Out of sync", "Out of sync"}, {}},
+         {"GET /site/3/add" + kPad},
+         {"Out of Sync"}},
+        {"the catalogue ends early",
+         {1, 4},
+         shorter,
+         {"Done", "Out of sync"},
+         {"POST /site/2/add" + kPad},
+         {"Out of sync at the end"}},
+        {"every selected site gone",
+         {0, 1},
+         {{"Other", 7}},
+         {"Out of sync", "Out of sync"},
+         {},
+         {"Out of Sync", "Out of sync at the end"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -927,9 +938,12 @@ TEST(SubmissionRun, SelectedSitesThatLeftTheCatalogueAreOutOfSyncAndNotPosted) {
         EXPECT_EQ(h.status.Statuses(), c.statuses);
         ExpectListShowsTheEngine(h);
         EXPECT_EQ(h.server.Requests(), c.requests);
-        ASSERT_EQ(h.messages.messages.size(), 1u);
-        EXPECT_EQ(h.messages.messages[0].text, "Out of Sync");
-        EXPECT_EQ(h.messages.messages[0].title, "");
+        std::vector<std::string> texts;
+        for (const Message& message : h.messages.messages) {
+            texts.push_back(message.text);
+            EXPECT_EQ(message.title, "");
+        }
+        EXPECT_EQ(texts, c.messages);
         const std::vector<std::string> rows = ReportRows(h.Report());
         ASSERT_EQ(rows.size(), c.selection.size());
         for (int row = 0; row < h.run.RowCount(); ++row) {
@@ -947,9 +961,9 @@ TEST(SubmissionRun, SelectedSitesThatLeftTheCatalogueAreOutOfSyncAndNotPosted) {
         EXPECT_TRUE(h.page.displayResultEnabled);
         EXPECT_TRUE(h.page.nav[NavButton::Next]);
 
-        // The message comes once per run.
+        // The messages come once per run.
         h.run.RunSubmission();
-        EXPECT_EQ(h.messages.messages.size(), 2u);
+        EXPECT_EQ(h.messages.messages.size(), 2 * c.messages.size());
         EXPECT_EQ(h.status.Statuses(), c.statuses);
     }
 }
@@ -1111,15 +1125,13 @@ TEST(SubmissionRun, LoadingTheSiteListResetsThePageAndLeavesNextDisabled) {
     EXPECT_FALSE(h.run.IsPaused());
     EXPECT_EQ(h.page.pauseCaption, "&Pause");
     EXPECT_FALSE(h.run.Flags().ResumeRun);
-    EXPECT_EQ(h.list.entries,
-              (std::vector<std::string>{"Site One", "Site Two", "Site Three", "Site Four", "Site Five"}));
-    EXPECT_EQ(h.run.Sites().size(), 5u);
+    ASSERT_EQ(h.run.Sites().size(), 5u);
+    EXPECT_EQ(h.run.Sites()[4].name, "Site Five");
     // The status list is the submission page's; a reload leaves it alone.
     EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", kPending}));
 
     // A fresh Submit after the reset starts a new report and resets every status.
     h.events.duringFetch = nullptr;
-    h.list.Select({0, 1});
     h.status.changes.clear();
     h.run.RunSubmission();
     EXPECT_EQ(h.status.changes.front(), "0:  ---  ");

@@ -1,0 +1,31 @@
+#include "submission/RunAssembly.h"
+
+#include "catalogue/Scrambler.h"
+
+#include <utility>
+
+namespace tarvelin {
+
+RunAssembly::RunAssembly(RunSettings settings, RunPorts ports)
+    : m_settings(std::move(settings)), m_ports(ports), m_dataFile(m_settings.catalogue, ports.messages, DataFileKey),
+      m_submitter(m_http, m_transfer), m_report(m_settings.outputFolder + "Report.html") {
+    m_http.SetCAFile(m_settings.caFile);
+    m_transfer.SetCAFile(m_settings.caFile);
+    m_transfer.SetRequestTimeout(m_settings.timeout);
+    m_submitter.SetTimeout(m_settings.timeout);
+}
+
+bool RunAssembly::Open() {
+    if (m_run)
+        return true;
+    m_version = m_dataFile.ReadDataFileVersion();
+    if (m_dataFile.LastReadFailed() || !m_dataFile.CheckDataFileVersion(m_version))
+        return false;
+    m_run = std::make_unique<SubmissionRun>(RunEnvironment{m_dataFile, m_ports.statusList, m_ports.messages,
+                                                           m_ports.connectivity, m_ports.events, m_ports.profile,
+                                                           m_submitter, m_report, m_settings.outputFolder, m_version});
+    m_run->SetSitesAtOnce(m_settings.sitesAtOnce);
+    return true;
+}
+
+} // namespace tarvelin

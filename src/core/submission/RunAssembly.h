@@ -1,0 +1,80 @@
+#pragma once
+
+#include "catalogue/SiteDataFile.h"
+#include "report/ReportWriter.h"
+#include "submission/HTTPClass.h"
+#include "submission/SiteSubmitter.h"
+#include "submission/SubmissionRun.h"
+#include "submission/Transfer.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace tarvelin {
+
+class Connectivity;
+class EventPump;
+class MessageSink;
+class StatusListView;
+class SubmissionProfile;
+
+// What a run is made with, as the front ends decide it.
+struct RunSettings {
+    std::string catalogue;                     // the site data file
+    std::string outputFolder;                  // Report.html and the answer files; ends with "/"
+    std::chrono::milliseconds timeout{30000};  // the longest one site (or the PAD check) may take
+    int sitesAtOnce = 1;                       // 1 to kMaxSitesAtOnce
+    std::string caFile;                        // trusted certificates; "" for the system's
+};
+
+// The parts a front end needs of the world around a run: where messages go, the connectivity check, the event pump,
+// the status list and the author's answers. Each is kept by reference and must outlive the assembly.
+struct RunPorts {
+    MessageSink& messages;
+    Connectivity& connectivity;
+    EventPump& events;
+    StatusListView& statusList;
+    const SubmissionProfile& profile;
+};
+
+// A run built from its settings: the catalogue, the two HTTP paths, the submitter, the report and the engine, made
+// and wired in one place for both front ends.
+//   RunAssembly assembly(settings, ports);
+//   if (!assembly.Open()) return 1;            // the catalogue's message has been shown
+//   assembly.Run().LoadSiteList();
+//   assembly.Run().BuildSelectedSiteTable(positions);
+//   assembly.Run().RunSubmission();
+class RunAssembly {
+public:
+    RunAssembly(RunSettings settings, RunPorts ports);
+    RunAssembly(const RunAssembly&) = delete;
+    RunAssembly& operator=(const RunAssembly&) = delete;
+
+    // Reads the catalogue's version line and checks it. False, after the reader's message, when the catalogue
+    // cannot be used (missing, no regular file, a version above the one this program reads).
+    [[nodiscard]] bool Open();
+
+    // The engine, once Open() has said yes.
+    [[nodiscard]] SubmissionRun& Run() { return *m_run; }
+    [[nodiscard]] const SubmissionRun& Run() const { return *m_run; }
+    [[nodiscard]] ReportWriter& Report() { return m_report; }
+    [[nodiscard]] SiteDataFile& DataFile() { return m_dataFile; }
+    // The GET path, with the run's time-out and certificates: what the PAD check fetches with.
+    [[nodiscard]] Transfer& Fetcher() { return m_transfer; }
+    [[nodiscard]] const RunSettings& Settings() const { return m_settings; }
+    [[nodiscard]] const std::string& DataFileVersion() const { return m_version; }
+
+private:
+    RunSettings m_settings;
+    RunPorts m_ports;
+    std::string m_version;
+    SiteDataFile m_dataFile;
+    HTTPClass m_http;
+    Transfer m_transfer;
+    SiteSubmitter m_submitter;
+    ReportWriter m_report;
+    std::unique_ptr<SubmissionRun> m_run; // made once the catalogue's version is known
+};
+
+} // namespace tarvelin
