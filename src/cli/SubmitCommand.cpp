@@ -265,7 +265,7 @@ int Submit(const SubmitOptions& options) {
     status.SetPrintLines(!options.json);
     RunAssembly assembly({cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""},
                          {messages, connectivity, events, status, profile});
-    if (!assembly.Open())
+    if (!assembly.Open() || !assembly.VersionSupported())
         return 1;
     SubmissionRun& run = assembly.Run();
     events.SetRun(run);

@@ -14,24 +14,18 @@
 namespace tarvelin {
 namespace {
 
+std::string Scrambled(const std::vector<std::string>& plainLines, unsigned key = DataFileKey) {
+    return test::ScrambledLines(plainLines, key);
+}
+
+std::string DamagedLine(const std::string& plain) {
+    return test::DamagedScrambledLine(plain, DataFileKey);
+}
+
 using test::RunProgram;
 
 std::string Cli() {
     return test::BuiltProgram("tarvelin-cli");
-}
-
-std::string Scrambled(const std::vector<std::string>& plainLines, std::uint8_t key = DataFileKey) {
-    std::string bytes;
-    for (const auto& line : plainLines)
-        bytes += ScrambleLine(line, key).value() + "\r\n";
-    return bytes;
-}
-
-// The line scrambled, then the first digit of its second pair made one that no pair may start with.
-std::string DamagedLine(const std::string& plain) {
-    std::string line = ScrambleLine(plain, DataFileKey).value();
-    line[2] = 'G';
-    return line + "\r\n";
 }
 
 // A key other than the program's under which the version line still passes the check, as it does for most keys:

@@ -862,6 +862,10 @@ TEST_F(SubmitWithHistory, ASecondRunSkipsWhatWasDoneRetryAndResubmitSendAgain) {
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(RequestsFor("/site/1/add"), 1u);
     EXPECT_NE(ReadFile(dir.Path() / "Report.html").find("Skipped (done on "), std::string::npos);
+    // The JSON summary counts the skipped sites as done, as the exit status does.
+    const auto json = Run({"--all", "--json"});
+    EXPECT_NE(Lines(json.out).back().find(R"("sites":3,"done":2,"not_done":1,)"), std::string::npos) << json.out;
+    EXPECT_EQ(server.Requests().size(), 2u);
 
     // Only the failed site is retried.
     const auto retry = Run({"--retry-failed"});

@@ -116,4 +116,18 @@ std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, cons
     return path;
 }
 
+std::string ScrambledLines(const std::vector<std::string>& plainLines, unsigned key) {
+    std::string bytes;
+    for (const auto& line : plainLines)
+        bytes += ScrambleLine(line, static_cast<std::uint8_t>(key)).value_or(std::string{}) + "\r\n";
+    return bytes;
+}
+
+std::string DamagedScrambledLine(const std::string& plain, unsigned key) {
+    std::string line = ScrambleLine(plain, static_cast<std::uint8_t>(key)).value_or(std::string{});
+    if (line.size() > 2)
+        line[2] = 'G';
+    return line + "\r\n";
+}
+
 } // namespace tarvelin::test

@@ -49,4 +49,11 @@ struct ProcessResult {
 std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, const std::vector<std::string>& plainLines,
                                          unsigned key);
 
+// `plainLines` scrambled with `key`, each ended by CR LF: the bytes of a catalogue (or of a part of one).
+[[nodiscard]] std::string ScrambledLines(const std::vector<std::string>& plainLines, unsigned key);
+
+// One line scrambled with `key`, then the first digit of its second pair made one that no pair may start with, so
+// that the line no longer unscrambles; ended by CR LF.
+[[nodiscard]] std::string DamagedScrambledLine(const std::string& plain, unsigned key);
+
 } // namespace tarvelin::test

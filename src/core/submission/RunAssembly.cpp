@@ -19,7 +19,7 @@ bool RunAssembly::Open() {
     if (m_run)
         return true;
     m_version = m_dataFile.ReadDataFileVersion();
-    if (m_dataFile.LastReadFailed() || !m_dataFile.CheckDataFileVersion(m_version))
+    if (m_dataFile.LastReadFailed())
         return false;
     m_run = std::make_unique<SubmissionRun>(RunEnvironment{m_dataFile, m_ports.statusList, m_ports.messages,
                                                            m_ports.connectivity, m_ports.events, m_ports.profile,

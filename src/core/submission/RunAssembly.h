@@ -41,7 +41,7 @@ struct RunPorts {
 // A run built from its settings: the catalogue, the two HTTP paths, the submitter, the report and the engine, made
 // and wired in one place for both front ends.
 //   RunAssembly assembly(settings, ports);
-//   if (!assembly.Open()) return 1;            // the catalogue's message has been shown
+//   if (!assembly.Open() || !assembly.VersionSupported()) return 1;   // the message has been shown
 //   assembly.Run().LoadSiteList();
 //   assembly.Run().BuildSelectedSiteTable(positions);
 //   assembly.Run().RunSubmission();
@@ -51,9 +51,12 @@ public:
     RunAssembly(const RunAssembly&) = delete;
     RunAssembly& operator=(const RunAssembly&) = delete;
 
-    // Reads the catalogue's version line and checks it. False, after the reader's message, when the catalogue
-    // cannot be used (missing, no regular file, a version above the one this program reads).
+    // Reads the catalogue's version line and makes the engine. False, after the reader's message, when the catalogue
+    // cannot be read (missing, no regular file).
     [[nodiscard]] bool Open();
+    // Whether this program reads the catalogue's version; when not, the message has been shown. The engine checks it
+    // again before every run.
+    [[nodiscard]] bool VersionSupported() { return m_dataFile.CheckDataFileVersion(m_version); }
 
     // The engine, once Open() has said yes.
     [[nodiscard]] SubmissionRun& Run() { return *m_run; }

@@ -19,14 +19,10 @@
 
 #include "Connectivity.h"
 #include "catalogue/Scrambler.h"
-#include "catalogue/SiteDataFile.h"
 #include "history/RunHistory.h"
-#include "report/ReportWriter.h"
-#include "submission/HTTPClass.h"
+#include "submission/RunAssembly.h"
 #include "submission/PadCheck.h"
-#include "submission/SiteSubmitter.h"
 #include "submission/SubmissionRun.h"
-#include "submission/Transfer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -250,17 +246,13 @@ bool frmWizard::Startup() {
 
     m_appPath = WithSlash(QCoreApplication::applicationDirPath());
 
-    m_http = std::make_unique<HTTPClass>();
-    m_transfer = std::make_unique<Transfer>();
-    m_submitter = std::make_unique<SiteSubmitter>(*m_http, *m_transfer);
-    m_submitter->SetTimeout(kSiteTimeout);
-
     m_dataFilePath = m_options.cataloguePath.isEmpty()
                          ? QFile::decodeName(QByteArray::fromStdString(DefaultCatalogue(PathBytes(m_appPath))))
                          : QFileInfo(m_options.cataloguePath).absoluteFilePath();
     const bool haveFolder = DecideOutputFolder();
-    m_dataFile = std::make_unique<SiteDataFile>(PathBytes(m_dataFilePath), *this, DataFileKey);
-    m_report = std::make_unique<ReportWriter>(PathBytes(ReportFile()));
+    m_assembly = std::make_unique<RunAssembly>(
+        RunSettings{PathBytes(m_dataFilePath), PathBytes(m_outputFolder), kSiteTimeout, 1, ""},
+        RunPorts{*this, *m_connectivity, m_events, *m_submission, *m_answers});
 
     m_sitesPending = true;
     for (const WizardStep step : kWizardSteps)
@@ -269,14 +261,12 @@ bool frmWizard::Startup() {
     ApplyStringTableCaptions(*this);
 
     // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
-    m_dataFileVersion = m_dataFile->ReadDataFileVersion();
-    if (m_dataFile->LastReadFailed())
+    if (!m_assembly->Open())
         return false;
-
-    m_run = std::make_unique<SubmissionRun>(RunEnvironment{*m_dataFile, *m_sites, *m_submission, *this, *this,
-                                                           *m_connectivity, m_events, *m_answers, *m_submitter,
-                                                           *m_report, PathBytes(m_outputFolder), m_dataFileVersion});
-    m_submission->FollowRun(m_run.get());
+    m_run = &m_assembly->Run();
+    m_submission->FollowRun(m_run);
+    m_run->AddObserver(*m_submission);
+    m_run->AddObserver(*this);
 
     // The run history: one that cannot be used has said so once, and the wizard goes on without it.
     m_history = std::make_unique<RunHistory>(*this);
@@ -302,7 +292,7 @@ bool frmWizard::Startup() {
         m_submission->SitesAtOnce()->setValue(ReadSitesAtOnce());
     }
 
-    m_dataFile->CheckDataFileVersion(m_dataFileVersion);
+    (void)m_assembly->VersionSupported();
     m_run->ResetSubmissionPage();
     m_started = true;
     return true;
@@ -332,9 +322,11 @@ void frmWizard::GoToStep(WizardStep step) {
     if (step == WizardStep::Sites && m_sitesPending && m_run) {
         if (!m_connectivity->IsConnected())
             ShowMessage(kNoConnection);
-        if (m_dataFile->CheckDataFileVersion(m_dataFileVersion)) {
+        if (m_assembly->VersionSupported()) {
             WaitMessageGuard wait(m_wait, QStringLiteral("Loading Site Information.  Please wait..."));
-            m_sites->SetTotalSites(m_run->LoadSiteList());
+            const int loaded = m_run->LoadSiteList();
+            m_sites->ShowSites(m_run->Sites());
+            m_sites->SetTotalSites(loaded);
             UpdateNavButtons(step);
         }
         RestoreSelection();
@@ -371,7 +363,10 @@ void frmWizard::UpdateCaption(WizardStep step) {
 
 void frmWizard::UpdateNavButtons(WizardStep step) {
     m_currentStep = step;
-    m_cmdNav[2]->setEnabled(StepBefore(step).has_value());
+    // While the engine works the author can neither leave the run nor end the program by Cancel.
+    const bool idle = m_submission->RunIdle();
+    m_cmdNav[1]->setEnabled(idle);
+    m_cmdNav[2]->setEnabled(idle && StepBefore(step).has_value());
     m_cmdNav[3]->setEnabled(Page(step)->CanGoOn());
     m_cmdNav[4]->setEnabled(m_finishAllowed);
 }
@@ -412,8 +407,7 @@ void frmWizard::RunNavAction(int index) {
             // paused run.
             m_sitesPending = false;
             WaitMessageGuard wait(m_wait, QStringLiteral("Processing. Please wait..."));
-            m_run->BuildSelectedSiteTable();
-            m_run->BuildStatusList();
+            m_run->BuildSelectedSiteTable(m_sites->SelectedPositions());
             m_statusListSelection = m_sites->Selection();
         }
         if (const auto next = StepAfter(m_currentStep))
@@ -479,8 +473,8 @@ void frmWizard::closeEvent(QCloseEvent* event) {
         return;
     }
     // A paused run's report gets its closing lines rather than being cut off.
-    if (m_report)
-        m_report->FinishReport();
+    if (m_assembly)
+        (void)m_assembly->Report().FinishReport();
     CloseOtherWindows();
     event->accept();
 }
@@ -508,46 +502,9 @@ void frmWizard::ShowMessage(const Message& message) {
     m_boxes->Inform(isVisible() ? this : nullptr, message);
 }
 
-void frmWizard::SetPauseCaption(const std::string& caption) {
-    m_submission->PauseButton()->setText(TextFromBytes(caption));
-}
-void frmWizard::SetPauseEnabled(bool enabled) {
-    m_submission->PauseButton()->setEnabled(enabled);
-}
-void frmWizard::SetStopVisible(bool visible) {
-    m_stopShown = visible;
-    ShowSubmitOrStop();
-}
-void frmWizard::SetDisplayResultEnabled(bool enabled) {
-    m_submission->DisplayResult()->setEnabled(enabled);
-}
-void frmWizard::SetSubmitVisible(bool visible) {
-    m_submitWanted = visible;
-    ShowSubmitOrStop();
-}
-
-void frmWizard::ShowSubmitOrStop() {
-    // "&Submit" and "&Stop" share a place and an access key: only one of them is ever shown, or Alt+S would go to
-    // neither. Stop wins while a run is on or paused; the focus moves with the place.
-    QPushButton* submit = m_submission->Submit();
-    QPushButton* stop = m_submission->StopButton();
-    const bool focusHere = submit->hasFocus() || stop->hasFocus();
-    stop->setVisible(m_stopShown);
-    submit->setVisible(m_submitWanted && !m_stopShown);
-    if (focusHere) {
-        if (stop->isVisibleTo(m_submission))
-            stop->setFocus(Qt::OtherFocusReason);
-        else if (submit->isVisibleTo(m_submission))
-            submit->setFocus(Qt::OtherFocusReason);
-    }
-}
-void frmWizard::SetNavEnabled(NavButton button, bool enabled) {
-    const int index = static_cast<int>(button);
-    if (index >= 1 && index <= 3)
-        m_cmdNav[index]->setEnabled(enabled);
-}
-void frmWizard::ShowProgress(int finished, int total, int done) {
-    m_submission->ShowProgress(finished, total, done);
+void frmWizard::RunStateChanged(const RunStateChange& change) {
+    (void)change;
+    UpdateNavButtons(m_currentStep);
 }
 
 void frmWizard::OnSkipBoxClicked(bool checked) {

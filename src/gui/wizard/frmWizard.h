@@ -5,7 +5,7 @@
 #include "ResponsiveEventPump.h"
 #include "WaitForm.h"
 #include "WizardStep.h"
-#include "submission/SubmissionViews.h"
+#include "submission/RunObserver.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,17 +28,13 @@ class AuthorAnswers;
 class CategoriesPage;
 class Connectivity;
 class FinishedPage;
-class HTTPClass;
 class IntroPage;
 class MessageBoxSeam;
-class ReportWriter;
+class RunAssembly;
 class RunHistory;
-class SiteDataFile;
-class SiteSubmitter;
 class SitesPage;
 class SubmissionPage;
 class SubmissionRun;
-class Transfer;
 class WizardPage;
 struct RunAnswers;
 
@@ -55,7 +51,7 @@ struct WizardOptions {
 // The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the
 // state the parts share. It is the submission engine's front end: it shows the engine's messages, lends it the
 // author's answers (read from the pages), and lets it drive the site list, the status list and the buttons.
-class frmWizard final : public QWidget, public MessageSink, public SubmissionPageView {
+class frmWizard final : public QWidget, public MessageSink, public RunObserver {
     Q_OBJECT
 
 public:
@@ -88,7 +84,7 @@ public:
     [[nodiscard]] QString OutputFolder() const { return m_outputFolder; }
     [[nodiscard]] QString ReportFile() const { return m_outputFolder + QStringLiteral("Report.html"); }
     [[nodiscard]] QString DataFilePath() const { return m_dataFilePath; }
-    [[nodiscard]] SubmissionRun* Run() const { return m_run.get(); }
+    [[nodiscard]] SubmissionRun* Run() const { return m_run; }
     // The run history while it can be used; null when it could not be opened or has failed since.
     [[nodiscard]] RunHistory* History() const;
     // The report viewer window while it is open.
@@ -97,14 +93,8 @@ public:
     // MessageSink
     void ShowMessage(const Message& message) override;
 
-    // SubmissionPageView
-    void SetPauseCaption(const std::string& caption) override;
-    void SetPauseEnabled(bool enabled) override;
-    void SetStopVisible(bool visible) override;
-    void SetDisplayResultEnabled(bool enabled) override;
-    void SetSubmitVisible(bool visible) override;
-    void SetNavEnabled(NavButton button, bool enabled) override;
-    void ShowProgress(int finished, int total, int done) override;
+    // RunObserver: the navigation strip follows the run (nothing to leave by while the engine works).
+    void RunStateChanged(const RunStateChange& change) override;
 
 signals:
     // The first page has been painted (used to measure start-up).
@@ -121,7 +111,6 @@ private:
     void BuildNavStrip();
     void PlacePage(WizardStep step, bool inView);
     void FocusFirstField(WizardStep step);
-    void ShowSubmitOrStop();
     void EndProgram();
     void CloseOtherWindows();
     [[nodiscard]] bool RunPaused() const;
@@ -188,21 +177,15 @@ private:
     bool m_firstPaintReported = false;
     bool m_endRequested = false;
     int m_runDepth = 0;
-    bool m_stopShown = false;
-    bool m_submitWanted = true;
     // The site selection the status list was built from; empty when the list must be built anew on leaving the
     // sites page.
     std::vector<bool> m_statusListSelection;
 
     ResponsiveEventPump m_events;
     WaitMessage m_wait;
-    std::unique_ptr<HTTPClass> m_http;
-    std::unique_ptr<Transfer> m_transfer;
-    std::unique_ptr<SiteSubmitter> m_submitter;
-    std::unique_ptr<SiteDataFile> m_dataFile;
-    std::unique_ptr<ReportWriter> m_report;
     std::unique_ptr<RunHistory> m_history; // an observer of the engine: made before it, gone after it
-    std::unique_ptr<SubmissionRun> m_run;
+    std::unique_ptr<RunAssembly> m_assembly;
+    SubmissionRun* m_run = nullptr; // the assembly's engine, once the catalogue could be read
     // The PAD URLs offered under the box, as the history keeps them (bytes), in the order offered.
     std::vector<std::string> m_rememberedPadUrls;
     // Site names the last answers selected, waiting for the site list to be loaded.

@@ -38,10 +38,7 @@ Lines WithHeader(const Lines& body) {
 }
 
 std::string Scrambled(const Lines& plainLines) {
-    std::string bytes;
-    for (const auto& line : plainLines)
-        bytes += ScrambleLine(line, DataFileKey).value() + "\r\n";
-    return bytes;
+    return test::ScrambledLines(plainLines, DataFileKey);
 }
 
 // Everything a caller gets from one pass over the file, the way the site list reads it; `skipped` gets the lines of

@@ -9,22 +9,16 @@
 namespace tarvelin {
 namespace {
 
+std::string Scrambled(const std::vector<std::string>& plainLines, unsigned key = DataFileKey) {
+    return test::ScrambledLines(plainLines, key);
+}
+
+std::string DamagedLine(const std::string& plain) {
+    return test::DamagedScrambledLine(plain, DataFileKey);
+}
+
 using test::RecordingMessageSink;
 using test::TempDir;
-
-std::string Scrambled(const std::vector<std::string>& plainLines, std::uint8_t key = DataFileKey) {
-    std::string bytes;
-    for (const auto& line : plainLines)
-        bytes += ScrambleLine(line, key).value() + "\r\n";
-    return bytes;
-}
-
-// The line scrambled, then one digit damaged: the first digit of a pair, so that it cannot make a byte any more.
-std::string DamagedLine(const std::string& plain) {
-    std::string line = ScrambleLine(plain, DataFileKey).value();
-    line[2] = 'G';
-    return line + "\r\n";
-}
 
 void ExpectMessages(const std::vector<Message>& actual, const std::vector<Message>& expected) {
     ASSERT_EQ(actual.size(), expected.size());

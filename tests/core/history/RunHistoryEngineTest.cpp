@@ -32,29 +32,6 @@ using test::SqlFile;
 using test::TempDir;
 using Rows = std::vector<std::string>;
 
-// A port on 127.0.0.1 that refuses connections: bound, never listening, held until the end of the test.
-class RefusingPort {
-public:
-    RefusingPort() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    [[nodiscard]] int Port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 struct Site {
     std::string name;
     int number; // the form at /site/<number>/add; 404 answers with HTTP 404
@@ -135,7 +112,7 @@ public:
 
     TempDir dir;
     test::LocalServer<> server;
-    RefusingPort refused;
+    test::HeldClosedPort refused;
     RecordingMessageSink messages;
     SiteDataFile dataFile;
     test::RecordingStatusList status;

@@ -77,27 +77,6 @@ private:
     test::LocalServer<> m_server; // last: stopped before the record it writes to goes
 };
 
-// A port on 127.0.0.1 that refuses connections: bound, never listening, held until the end of the test.
-class RefusingPort {
-public:
-    RefusingPort() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-    [[nodiscard]] int Port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 // Download sites on 127.0.0.1 whose answers the test holds back. /site/<n>/add answers with a small page naming the
 // site, with HTTP 200 or the status planned for it, once its hold (if any) lets it go. A site that must hang is given
 // HangPort(): a server there takes the request and never answers. Every request is recorded as "METHOD path
@@ -477,7 +456,7 @@ TEST(SubmissionRun, NavigationIsLockedWhileSitesAreFetched) {
 }
 
 TEST(SubmissionRun, EachSiteShowsWhatBecameOfIt) {
-    RefusingPort refusing;
+    test::HeldClosedPort refusing;
     RunHarness h({{"Reached", 1},
                   {"Missing form", 404},
                   {"Refused", 2, refusing.Port()},
@@ -1014,7 +993,7 @@ TEST(SubmissionRun, SitesWhoseAnswerFileNamesCollideEachKeepTheirOwnAnswer) {
 }
 
 TEST(SubmissionRun, SummaryAndPauseFollowTheRun) {
-    RefusingPort refusing;
+    test::HeldClosedPort refusing;
     RunHarness h({{"One", 1}, {"Missing form", 404}, {"Refused", 3, refusing.Port()}, {"Four", 4}, {"Five", 5}});
     h.Choose({0, 1, 2, 3, 4});
     EXPECT_EQ(h.run.Summary().total, 5);
@@ -1218,7 +1197,7 @@ int ChangedRow(const std::string& change) {
 TEST(SubmissionRun, FourAtOnceSendEverySiteOnceWithItsOwnOutcomeAndReportRowsInListOrder) {
     using Hold = HeldSiteServer::Hold;
     HeldSiteServer server;
-    RefusingPort refusing;
+    test::HeldClosedPort refusing;
     constexpr int kHangRow = 5;
     constexpr int kOpenerRow = 6; // when its status shows, the test lets the first site answer
     struct Planned {

@@ -104,6 +104,26 @@ void SitesPage::AddEntry(const std::string& name) {
     m_list->addItem(TextFromBytes(name));
 }
 
+void SitesPage::ShowSites(const SiteTable& sites) {
+    Clear();
+    m_names.reserve(sites.size());
+    m_selected.reserve(sites.size());
+    m_list->setUpdatesEnabled(false);
+    for (const SiteRow& site : sites)
+        AddEntry(site.name);
+    m_list->setUpdatesEnabled(true);
+}
+
+std::vector<int> SitesPage::SelectedPositions() const {
+    std::vector<int> positions;
+    positions.reserve(static_cast<std::size_t>(m_selectedCount));
+    for (std::size_t i = 0; i < m_selected.size(); ++i) {
+        if (m_selected[i])
+            positions.push_back(static_cast<int>(i));
+    }
+    return positions;
+}
+
 int SitesPage::Count() const {
     return static_cast<int>(m_names.size());
 }

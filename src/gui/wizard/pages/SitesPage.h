@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WizardPage.h"
-#include "submission/SubmissionViews.h"
+#include "catalogue/SiteList.h"
 
 #include <QStringList>
 
@@ -19,7 +19,7 @@ namespace tarvelin {
 
 // The PAD file URL, the first-time box and the site list. The site list keeps its own record of which entries
 // are selected, so that questions about the selection cost nothing whatever the size of the list.
-class SitesPage final : public WizardPage, public SiteListView {
+class SitesPage final : public WizardPage {
     Q_OBJECT
 
 public:
@@ -28,11 +28,15 @@ public:
     // The author may go on once the list holds sites and at least one of them is selected.
     [[nodiscard]] bool CanGoOn() const override;
 
-    void Clear() override;
-    void AddEntry(const std::string& name) override;
-    [[nodiscard]] int Count() const override;
-    [[nodiscard]] bool IsSelected(int index) const override;
-    [[nodiscard]] std::string EntryText(int index) const override;
+    // The list shows these sites, none selected.
+    void ShowSites(const SiteTable& sites);
+    void Clear();
+    void AddEntry(const std::string& name);
+    [[nodiscard]] int Count() const;
+    [[nodiscard]] bool IsSelected(int index) const;
+    [[nodiscard]] std::string EntryText(int index) const;
+    // The selected entries' positions, in list order: the selection a run is built from.
+    [[nodiscard]] std::vector<int> SelectedPositions() const;
 
     [[nodiscard]] int SelectedCount() const { return m_selectedCount; }
     // Which entries are selected, one flag per entry.

@@ -18,6 +18,9 @@ namespace tarvelin {
 
 namespace {
 
+constexpr const char* kPauseCaption = "&Pause";
+constexpr const char* kResumeCaption = "&Resume";
+
 // The status list, and under it the row of the progress bar with its counts, above the buttons.
 constexpr QRect kStatusListPlace = TwipsRect(360, 1320, 6612, 2385);
 constexpr QRect kProgressBarPlace = TwipsRect(360, 3765, 3000, 255);
@@ -60,7 +63,7 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
     m_stop = MakeButton(this, "btnStop0", QStringLiteral("&Stop"), TwipsRect(360, 4080, 1455, 312));
     m_stop->setVisible(false);
     m_pause =
-        MakeButton(this, "btnStop1", QString::fromLatin1(PauseCaptionText(false)), TwipsRect(1920, 4080, 1455, 312));
+        MakeButton(this, "btnStop1", QString::fromLatin1(kPauseCaption), TwipsRect(1920, 4080, 1455, 312));
     m_pause->setEnabled(false);
     auto* sitesLabel = new QLabel(QStringLiteral("Sites at &once:"), this);
     sitesLabel->setObjectName(QStringLiteral("lblSitesAtOnce"));
@@ -88,7 +91,39 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
 }
 
 bool SubmissionPage::CanGoOn() const {
-    return m_run == nullptr || m_run->RowCount() == 0 || m_run->Outcome(0).status != SiteStatus::Pending;
+    if (m_run == nullptr || m_run->RowCount() == 0)
+        return true;
+    if (m_state.active || m_state.state == RunState::Paused)
+        return false;
+    return m_state.state == RunState::Finished || m_run->Outcome(0).status != SiteStatus::Pending;
+}
+
+void SubmissionPage::RunStateChanged(const RunStateChange& change) {
+    m_state = change;
+    const bool on = change.state == RunState::Running || change.state == RunState::Paused;
+    m_pause->setText(QString::fromLatin1(change.state == RunState::Paused ? kResumeCaption : kPauseCaption));
+    m_pause->setEnabled(on && !change.stopping);
+    m_display->setEnabled(change.reportClosed);
+    ShowSubmitOrStop(on);
+    emit RunStateShown();
+}
+
+void SubmissionPage::ShowSubmitOrStop(bool stopShown) {
+    // "&Submit" and "&Stop" share a place and an access key: only one of them is ever shown, or Alt+S would go to
+    // neither. Stop shows while a run is on or paused; the focus moves with the place.
+    const bool focusHere = m_submit->hasFocus() || m_stop->hasFocus();
+    m_stop->setVisible(stopShown);
+    m_submit->setVisible(!stopShown);
+    if (focusHere) {
+        if (m_stop->isVisibleTo(this))
+            m_stop->setFocus(Qt::OtherFocusReason);
+        else if (m_submit->isVisibleTo(this))
+            m_submit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SubmissionPage::ProgressChanged(const RunProgress& progress) {
+    ShowProgress(progress.finished, progress.total, progress.done);
 }
 
 void SubmissionPage::EnsureColumns() {
@@ -122,8 +157,13 @@ void SubmissionPage::AddRow(const std::string& name, const std::string& url, con
 }
 
 void SubmissionPage::ShowStatus(int row, const SiteOutcome& outcome) {
-    if (QTreeWidgetItem* item = m_status->topLevelItem(row))
-        Show(*item, outcome);
+    QTreeWidgetItem* item = m_status->topLevelItem(row);
+    if (item == nullptr)
+        return;
+    Show(*item, outcome);
+    // The row that changes is the one to see: with several sites in flight, the one that ends is not the one that
+    // started last.
+    m_status->scrollToItem(item);
 }
 
 void SubmissionPage::Show(QTreeWidgetItem& item, const SiteOutcome& outcome) {
@@ -135,11 +175,6 @@ void SubmissionPage::Show(QTreeWidgetItem& item, const SiteOutcome& outcome) {
     for (const int column : {0, 1})
         item.setToolTip(column, reason.isEmpty() ? item.text(column) : item.text(column) + u'\n' + reason);
     item.setToolTip(2, reason);
-}
-
-void SubmissionPage::EnsureVisible(int row) {
-    if (QTreeWidgetItem* item = m_status->topLevelItem(row))
-        m_status->scrollToItem(item);
 }
 
 void SubmissionPage::ShowProgress(int finished, int total, int done) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WizardPage.h"
+#include "submission/RunObserver.h"
 #include "submission/SubmissionViews.h"
 
 #include <QString>
@@ -20,8 +21,10 @@ class SubmissionRun;
 
 // The status list and the buttons that start and steer a run. The list only shows what the engine tells it: the
 // status text in the Status column, and the reason behind it (StatusLine) as the tooltip of the row. Under the list a
-// bar shows how far a run is, from its first progress report until the list is built anew.
-class SubmissionPage final : public WizardPage, public StatusListView {
+// bar shows how far a run is, from its first progress report until the list is built anew. The buttons follow the
+// run's state: "&Stop" in the place of "&Submit" while a run is on or paused, "&Pause" reading "&Resume" while
+// paused, "&Display Result" once a finished run's report is closed.
+class SubmissionPage final : public WizardPage, public StatusListView, public RunObserver {
     Q_OBJECT
 
 public:
@@ -29,13 +32,20 @@ public:
 
     // The run whose list this page shows; null before there is one.
     void FollowRun(const SubmissionRun* run) { m_run = run; }
-    // The author may go on once a run has started on the list, or while there is no list to run.
+    // The author may go on once a run has gone through the list (finished, or stopped), or while there is no list to
+    // run; never while the engine works or a run waits paused.
     [[nodiscard]] bool CanGoOn() const override;
+    // Whether the author may leave the page backwards or end the program: not while the engine works.
+    [[nodiscard]] bool RunIdle() const { return !m_state.active; }
 
+    // StatusListView
     void Clear() override;
     void AddRow(const std::string& name, const std::string& url, const SiteOutcome& outcome) override;
     void ShowStatus(int row, const SiteOutcome& outcome) override;
-    void EnsureVisible(int row) override;
+    // RunObserver
+    void RunStateChanged(const RunStateChange& change) override;
+    void ProgressChanged(const RunProgress& progress) override;
+    [[nodiscard]] const RunStateChange& State() const { return m_state; }
 
     // Says where the report and the answers go when that is not the program's folder; hidden for "".
     void SetOutputNote(const QString& folder);
@@ -53,11 +63,17 @@ public:
     [[nodiscard]] QPushButton* PauseButton() const { return m_pause; }
     [[nodiscard]] QPushButton* DisplayResult() const { return m_display; }
 
+signals:
+    // The run's state changed: what the navigation strip allows may have changed with it.
+    void RunStateShown();
+
 private:
+    void ShowSubmitOrStop(bool stopShown);
     void EnsureColumns();
     void Show(QTreeWidgetItem& item, const SiteOutcome& outcome);
 
     const SubmissionRun* m_run = nullptr;
+    RunStateChange m_state;
     QTreeWidget* m_status = nullptr;
     QLabel* m_outputNote = nullptr;
     QProgressBar* m_progress = nullptr;
