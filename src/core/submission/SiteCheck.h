@@ -59,8 +59,8 @@ struct SiteCheckResult {
                                          const std::string& body, bool capExceeded, std::chrono::milliseconds timeout,
                                          std::size_t cap);
 
-// Checks sites, several at once: Start sets a site's GET going on libcurl's multi handle, WaitForFinished runs them
-// all until at least one has ended. Each has a connection of its own, as in a run.
+// Checks sites, several at once: Start sets a site's GET going in a TransferPool (as a run sends its sites),
+// WaitForFinished runs them all until at least one has ended. Each has a connection of its own, as in a run.
 class SiteChecker {
 public:
     SiteChecker();

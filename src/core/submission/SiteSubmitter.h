@@ -26,8 +26,9 @@ struct FetchResult;
 //   broken chunks, more than the cap)                -> IncompleteAnswer; nothing saved, an older answer stays
 //   nothing arrived, or an empty answer             -> NoResponse; nothing saved
 //   the answer could not be written                 -> SavingFailed; an older answer stays, no fragment is left
-// The detail names the reason: "timed out after 30 s", "could not resolve host", "redirect to ftp refused".
-// Sites can also be posted several at once: StartSite sets a site's request going on libcurl's multi handle, and
+// The detail names the reason: "timed out after 30 s", "could not resolve host", "redirect to ftp refused"; when
+// libcurl itself fails (it cannot start the transfer, or its multi handle fails under it), libcurl's own words.
+// Sites can also be posted several at once: StartSite sets a site's request going in a TransferPool, and
 // WaitForFinished runs them all until at least one has ended. Each runs on a connection of its own, with its own
 // time-out and answer cap, exactly as SubmitSite posts one. StartSite and WaitForFinished may be called from
 // different threads, never at the same time.

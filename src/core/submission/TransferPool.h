@@ -27,7 +27,7 @@ public:
 //   fails, e.g. the handle runs elsewhere already)  -> not sent, "libcurl could not start the transfer: <why>"
 //   the multi handle fails (perform or poll)        -> every transfer in flight: "libcurl stopped the transfer: <why>"
 // An owner adds transfers and calls RunUntilSomeEnd, which tells those that ended in the order they ended. The pool
-// is used from one thread at a time.
+// is used from one thread at a time, and never from a transfer's own body sink (libcurl is inside it then).
 class TransferPool {
 public:
     TransferPool();
