@@ -126,26 +126,6 @@ FetchResult FetchJob::Perform() {
     return Finish(static_cast<int>(curl_easy_perform(static_cast<CURL*>(m_handle))));
 }
 
-std::vector<EndedTransfer> RunUntilSomeEnd(void* multiHandle) {
-    CURLM* multi = static_cast<CURLM*>(multiHandle);
-    std::vector<EndedTransfer> ended;
-    for (;;) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            ended.push_back({message->easy_handle, static_cast<int>(message->data.result)});
-            curl_multi_remove_handle(multi, message->easy_handle);
-        }
-        if (!ended.empty() || running == 0)
-            return ended;
-        // Wakes when a transfer has something to do, or at libcurl's next time-out.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-}
-
 FetchResult RefusedLink(std::string why) {
     FetchResult result;
     result.error = std::move(why);

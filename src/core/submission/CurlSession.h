@@ -74,16 +74,6 @@ private:
 
 [[nodiscard]] FetchResult RefusedLink(std::string why);
 
-// A transfer of a multi handle that has ended: its easy handle (already taken off the multi handle) and its CURLcode.
-struct EndedTransfer {
-    void* handle = nullptr;
-    int code = 0;
-};
-
-// Runs the transfers of `multi` (a CURLM*) until at least one has ended, sleeping in libcurl's poll meanwhile; returns
-// those that ended. Returns at once when no transfer is on it.
-[[nodiscard]] std::vector<EndedTransfer> RunUntilSomeEnd(void* multi);
-
 // The scheme of a link, lower-cased, when the link starts with one ("HTTP://a/b" -> "http"); "" when it has none
 // ("host/x?a=1" -> "", "host/x?u=a://b" -> "").
 [[nodiscard]] std::string LinkScheme(std::string_view link);

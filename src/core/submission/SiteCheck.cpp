@@ -243,61 +243,46 @@ SiteCheckResult JudgeCheck(const SiteRecord& record, const curl::FetchResult& fe
     return result;
 }
 
-struct SiteChecker::Flight {
-    Flight(int tag, const SiteRecord& record, std::size_t cap)
-        : tag(tag), record(record), body(cap), job(body.Sink()) {}
+// One site's check in the pool; its verdict is judged as it ends and kept for WaitForFinished.
+struct SiteChecker::Flight final : PooledTransfer {
+    Flight(int tag, const SiteRecord& record, std::size_t cap, std::chrono::milliseconds timeout,
+           std::vector<Finished>& finished)
+        : tag(tag), record(record), body(cap), job(body.Sink()), timeout(timeout), finished(finished) {}
+    curl::FetchJob& Job() override { return job; }
+    void Ended(const curl::FetchResult& fetch) override {
+        finished.push_back({tag, JudgeCheck(record, fetch, body.bytes, body.capExceeded, timeout, body.cap)});
+    }
     int tag;
     SiteRecord record;
     CappedBody body;
     curl::FetchJob job;
+    std::chrono::milliseconds timeout;
+    std::vector<Finished>& finished;
 };
 
-SiteChecker::SiteChecker() : m_cap(kAnswerCap) {
-    curl::EnsureGlobalInit();
-    m_multi = curl_multi_init();
-}
+SiteChecker::SiteChecker() : m_cap(kAnswerCap) {}
 
-SiteChecker::~SiteChecker() {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
-    for (const auto& flight : m_flights)
-        curl_multi_remove_handle(multi, flight->job.Handle());
-    m_flights.clear();
-    curl_multi_cleanup(multi);
-}
+SiteChecker::~SiteChecker() = default;
 
 void SiteChecker::Start(int tag, const SiteRecord& record) {
-    auto flight = std::make_unique<Flight>(tag, record, m_cap);
+    auto flight = std::make_unique<Flight>(tag, record, m_cap, m_timeout, m_finished);
     Transfer transfer;
     transfer.SetRequestTimeout(m_timeout);
     transfer.SetCAFile(m_caFile);
     std::string why;
     // The page is asked for as a run sends a link: with spaces and control bytes percent-encoded.
-    if (m_multi == nullptr || !transfer.SetUpFetch(flight->job, EncodeUnsafeLinkBytes(record.submitpage), why)) {
-        const curl::FetchResult refused = curl::RefusedLink(why.empty() ? "the HTTP layer could not be set up" : why);
-        m_ready.push_back({tag, JudgeCheck(record, refused, {}, false, m_timeout, m_cap)});
+    if (!transfer.SetUpFetch(flight->job, EncodeUnsafeLinkBytes(record.submitpage), why)) {
+        m_pool.AddEnded(std::move(flight), curl::RefusedLink(why));
         return;
     }
-    flight->job.Arm();
-    curl_multi_add_handle(static_cast<CURLM*>(m_multi), flight->job.Handle());
-    m_flights.push_back(std::move(flight));
+    m_pool.Add(std::move(flight));
 }
 
 std::vector<SiteChecker::Finished> SiteChecker::WaitForFinished() {
-    std::vector<Finished> finished = std::move(m_ready);
-    m_ready.clear();
-    while (finished.empty() && !m_flights.empty()) {
-        for (const curl::EndedTransfer& transfer : curl::RunUntilSomeEnd(m_multi)) {
-            const auto flight = std::find_if(m_flights.begin(), m_flights.end(), [&](const auto& candidate) {
-                return candidate->job.Handle() == transfer.handle;
-            });
-            if (flight == m_flights.end())
-                continue;
-            Flight& ended = **flight;
-            finished.push_back({ended.tag, JudgeCheck(ended.record, ended.job.Finish(transfer.code), ended.body.bytes,
-                                                      ended.body.capExceeded, m_timeout, ended.body.cap)});
-            m_flights.erase(flight);
-        }
-    }
+    if (m_finished.empty())
+        (void)m_pool.RunUntilSomeEnd(); // its transfers' Ended fill m_finished
+    std::vector<Finished> finished = std::move(m_finished);
+    m_finished.clear();
     return finished;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SiteRecord.h"
+#include "submission/TransferPool.h"
 
 #include <chrono>
 #include <cstddef>
@@ -58,8 +59,8 @@ struct SiteCheckResult {
                                          const std::string& body, bool capExceeded, std::chrono::milliseconds timeout,
                                          std::size_t cap);
 
-// Checks sites, several at once: Start sets a site's GET going on libcurl's multi handle, WaitForFinished runs them
-// all until at least one has ended. Each has a connection of its own, as in a run.
+// Checks sites, several at once: Start sets a site's GET going in a TransferPool (as a run sends its sites),
+// WaitForFinished runs them all until at least one has ended. Each has a connection of its own, as in a run.
 class SiteChecker {
 public:
     SiteChecker();
@@ -80,7 +81,7 @@ public:
     };
     // Sets one site's check going; `tag` comes back with its result.
     void Start(int tag, const SiteRecord& record);
-    [[nodiscard]] int InFlight() const { return static_cast<int>(m_flights.size() + m_ready.size()); }
+    [[nodiscard]] int InFlight() const { return static_cast<int>(m_pool.Count() + m_finished.size()); }
     // Waits until at least one started check has ended (at once when none is in flight); those that ended, in the
     // order they ended.
     [[nodiscard]] std::vector<Finished> WaitForFinished();
@@ -91,9 +92,8 @@ private:
     std::chrono::milliseconds m_timeout{30000};
     std::size_t m_cap;
     std::string m_caFile;
-    void* m_multi = nullptr; // CURLM*
-    std::vector<std::unique_ptr<Flight>> m_flights;
-    std::vector<Finished> m_ready; // refused before anything was sent
+    std::vector<Finished> m_finished; // ended, not yet handed out
+    TransferPool m_pool;
 };
 
 // Checks every record with up to `jobs` at once, telling `finished` the record's index and its result as each

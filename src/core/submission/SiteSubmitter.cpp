@@ -9,7 +9,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,31 +98,30 @@ SiteOutcome Judge(const curl::FetchResult& fetch, AnswerFile& answer, std::chron
 
 } // namespace
 
-struct SiteSubmitter::Flight {
-    Flight(int tag, const std::string& file, std::size_t cap, std::chrono::milliseconds timeout)
+// One site's request in the pool; its outcome is judged as it ends and kept for WaitForFinished.
+struct SiteSubmitter::Flight final : PooledTransfer {
+    Flight(int tag, const std::string& file, std::size_t cap, std::chrono::milliseconds timeout,
+           std::vector<Finished>& finished)
         : tag(tag), answer(file, cap),
           job([this](const char* data, std::size_t size) { return answer.Append(data, size); }), timeout(timeout),
-          cap(cap) {}
+          cap(cap), finished(finished) {}
+    curl::FetchJob& Job() override { return job; }
+    void Ended(const curl::FetchResult& fetch) override {
+        finished.push_back({tag, Judge(fetch, answer, timeout, cap)});
+    }
     int tag;
     AnswerFile answer;
     curl::FetchJob job;
     std::chrono::milliseconds timeout;
     std::size_t cap;
+    std::vector<Finished>& finished;
 };
 
 SiteSubmitter::SiteSubmitter(HTTPClass& http, Transfer& transfer)
-    : m_http(http), m_transfer(transfer), m_answerCap(kAnswerCap) {
-    curl::EnsureGlobalInit();
-    m_multi = curl_multi_init();
-}
+    : m_http(http), m_transfer(transfer), m_answerCap(kAnswerCap) {}
 
-SiteSubmitter::~SiteSubmitter() {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
-    for (const auto& flight : m_flights)
-        curl_multi_remove_handle(multi, flight->job.Handle());
-    m_flights.clear(); // their answers are discarded
-    curl_multi_cleanup(multi);
-}
+// Sites still in flight are dropped with the pool; their answers are discarded.
+SiteSubmitter::~SiteSubmitter() = default;
 
 void SiteSubmitter::SetTimeout(std::chrono::milliseconds timeout) {
     m_timeout = timeout;
@@ -146,7 +144,7 @@ SiteOutcome SiteSubmitter::SubmitSite(const std::string& link, const std::string
     for (;;) {
         for (Finished& finished : WaitForFinished()) {
             if (finished.tag == kOwnTag) {
-                m_ready.insert(m_ready.end(), others.begin(), others.end());
+                m_finished.insert(m_finished.end(), others.begin(), others.end());
                 return std::move(finished.outcome);
             }
             others.push_back(std::move(finished));
@@ -160,37 +158,23 @@ void SiteSubmitter::StartSite(int tag, const std::string& link, const std::strin
     m_transfer.SetRequestTimeout(m_timeout);
     m_http.SetTimeout(m_timeout);
 
-    auto flight = std::make_unique<Flight>(tag, ResponseFile, m_answerCap, m_timeout);
+    auto flight = std::make_unique<Flight>(tag, ResponseFile, m_answerCap, m_timeout, m_finished);
     const std::string sendable = EncodeUnsafeLinkBytes(link);
     std::string why;
     const bool ready = IsPostMethod(method) ? m_http.SetUpPostOrGet(flight->job, sendable, "POST", why)
                                             : m_transfer.SetUpFetch(flight->job, sendable, why);
-    if (!ready || m_multi == nullptr) {
-        m_ready.push_back({tag, Judge(curl::RefusedLink(ready ? "the HTTP layer could not be set up" : why),
-                                      flight->answer, m_timeout, m_answerCap)});
+    if (!ready) {
+        m_pool.AddEnded(std::move(flight), curl::RefusedLink(why));
         return;
     }
-    flight->job.Arm();
-    curl_multi_add_handle(static_cast<CURLM*>(m_multi), flight->job.Handle());
-    m_flights.push_back(std::move(flight));
+    m_pool.Add(std::move(flight));
 }
 
 std::vector<SiteSubmitter::Finished> SiteSubmitter::WaitForFinished() {
-    std::vector<Finished> finished = std::move(m_ready);
-    m_ready.clear();
-    while (finished.empty() && !m_flights.empty()) {
-        for (const curl::EndedTransfer& transfer : curl::RunUntilSomeEnd(m_multi)) {
-            const auto flight = std::find_if(m_flights.begin(), m_flights.end(), [&](const auto& candidate) {
-                return candidate->job.Handle() == transfer.handle;
-            });
-            if (flight == m_flights.end())
-                continue;
-            Flight& ended = **flight;
-            finished.push_back(
-                {ended.tag, Judge(ended.job.Finish(transfer.code), ended.answer, ended.timeout, ended.cap)});
-            m_flights.erase(flight);
-        }
-    }
+    if (m_finished.empty())
+        (void)m_pool.RunUntilSomeEnd(); // its transfers' Ended fill m_finished
+    std::vector<Finished> finished = std::move(m_finished);
+    m_finished.clear();
     return finished;
 }
 

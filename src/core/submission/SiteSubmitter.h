@@ -1,6 +1,7 @@
 #pragma once
 
 #include "submission/SiteStatus.h"
+#include "submission/TransferPool.h"
 
 #include <chrono>
 #include <cstddef>
@@ -25,8 +26,9 @@ struct FetchResult;
 //   broken chunks, more than the cap)                -> IncompleteAnswer; nothing saved, an older answer stays
 //   nothing arrived, or an empty answer             -> NoResponse; nothing saved
 //   the answer could not be written                 -> SavingFailed; an older answer stays, no fragment is left
-// The detail names the reason: "timed out after 30 s", "could not resolve host", "redirect to ftp refused".
-// Sites can also be posted several at once: StartSite sets a site's request going on libcurl's multi handle, and
+// The detail names the reason: "timed out after 30 s", "could not resolve host", "redirect to ftp refused"; when
+// libcurl itself fails (it cannot start the transfer, or its multi handle fails under it), libcurl's own words.
+// Sites can also be posted several at once: StartSite sets a site's request going in a TransferPool, and
 // WaitForFinished runs them all until at least one has ended. Each runs on a connection of its own, with its own
 // time-out and answer cap, exactly as SubmitSite posts one. StartSite and WaitForFinished may be called from
 // different threads, never at the same time.
@@ -48,7 +50,7 @@ public:
     };
     // Sets one site going; `tag` comes back with its outcome.
     void StartSite(int tag, const std::string& link, const std::string& ResponseFile, const std::string& method);
-    [[nodiscard]] int InFlight() const { return static_cast<int>(m_flights.size() + m_ready.size()); }
+    [[nodiscard]] int InFlight() const { return static_cast<int>(m_pool.Count() + m_finished.size()); }
     // Waits until at least one started site has ended (at once when none is in flight); those that ended, in the
     // order they ended.
     [[nodiscard]] std::vector<Finished> WaitForFinished();
@@ -65,9 +67,8 @@ private:
     Transfer& m_transfer;
     std::chrono::milliseconds m_timeout{30000};
     std::size_t m_answerCap;
-    void* m_multi = nullptr; // CURLM*
-    std::vector<std::unique_ptr<Flight>> m_flights;
-    std::vector<Finished> m_ready; // refused before anything was sent
+    std::vector<Finished> m_finished; // ended, not yet handed out
+    TransferPool m_pool;
 };
 
 // Why a fetch failed, in the few words the statuses use: "timed out after 30 s", "connection refused", "could not
