@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -19,6 +20,8 @@ namespace tarvelin::cli {
 // or break the one-line-per-site output, so they are shown as "?".
 //   "Alpha\x1b[2J" -> "Alpha?[2J"
 [[nodiscard]] std::string Printable(const std::string& text);
+// The same, appended to `out`: for long listings, without a string per field.
+void AppendPrintable(std::string& out, std::string_view text);
 
 // The catalogue's sites in memory; the command line selects them by name or all at once.
 class SubmitSiteList final : public SiteListView {
