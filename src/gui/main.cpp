@@ -2,7 +2,7 @@
 #include "wizard/frmWizard.h"
 
 #ifdef TARVELIN_HAS_VIEWER
-#include "viewer/WebEngineSetup.h"
+#include "WebEngineSetup.h"
 #endif
 
 #include <QApplication>
