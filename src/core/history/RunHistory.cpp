@@ -178,6 +178,10 @@ namespace {
 constexpr std::size_t kBatchJobs = 32;
 constexpr auto kBatchSlice = std::chrono::milliseconds(50);
 
+// The history whose writer runs on this thread, if any: its failures are told later, on the engine's thread. Set by
+// the writer thread itself, so that it holds before the writer's first write can fail.
+thread_local const void* t_writerOf = nullptr;
+
 } // namespace
 
 const char* StatusKey(SiteStatus status) {
@@ -237,10 +241,8 @@ void RunHistory::Enqueue(Job job) {
     bool wake = false;
     {
         std::lock_guard lock(m_queueMutex);
-        if (!m_writer.joinable()) {
+        if (!m_writer.joinable())
             m_writer = std::thread([this] { WriterLoop(); });
-            m_writerId = m_writer.get_id();
-        }
         m_queue.push_back(std::move(job));
         // The writer is woken for the first job of a batch and when the batch is full, not for each site between.
         wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End;
@@ -250,6 +252,7 @@ void RunHistory::Enqueue(Job job) {
 }
 
 void RunHistory::WriterLoop() {
+    t_writerOf = this;
     std::vector<Job> batch;
     for (;;) {
         {
@@ -380,7 +383,7 @@ void RunHistory::Fail(const std::string& what) const {
     const std::string text =
         "The run history " + m_path + " cannot be used (" + what + "); this run goes on without it.";
     // The sink may be a window: it is only ever told from the thread that drives the engine.
-    if (std::this_thread::get_id() == m_writerId) {
+    if (t_writerOf == this) {
         std::lock_guard lock(m_pendingMutex);
         m_pending = text;
         return;

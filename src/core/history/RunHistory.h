@@ -168,7 +168,6 @@ private:
     bool m_flushWanted = false; // someone waits for the file: the writer writes what it has without waiting for more
     bool m_stopping = false;
     std::thread m_writer;
-    std::thread::id m_writerId;
     mutable std::mutex m_pendingMutex;
     mutable std::string m_pending; // a message from the writer thread, not told yet
 };
