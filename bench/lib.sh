@@ -1,17 +1,23 @@
 # Shared by the benchmark scripts that run a demo farm; sourced after `cd` to the project's root.
-#   bench_build BUILD TARGET...       configure BUILD once (release, no wizard, no tests) and build the targets
+#   bench_build BUILD TARGET...       configure BUILD once (release, no wizard, no tests) and build the targets;
+#                                     with PREBUILT=1 the programs already in BUILD are used as they are (a copy of
+#                                     an earlier build, say, to measure before and after a change in one run)
 #   bench_workspace                   WORK, a temporary folder removed on exit with the farm still running
 #   start_farm DIR SITES LATENCY      a farm of generated sites, its catalogue scrambled into DIR/projenc.ini
 #   stop_farm
 #   median                            the median of the numbers on standard input, one a line
+#   ratio A B                         A / B to three places
+#   first_connect_ms TRACE PORT       from `strace -f -ttt -e trace=execve,connect`: milliseconds from the first
+#                                     execve to the first connect to 127.0.0.1:PORT
 
 bench_build() {
     local build=$1
     shift
+    BIN=$build/bin
+    [[ ${PREBUILT:-0} == 1 ]] && return 0
     [[ -f $build/CMakeCache.txt ]] ||
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELIN_GUI=OFF -DTARVELIN_TESTS=OFF >/dev/null
     cmake --build "$build" -j2 --target "$@" >/dev/null
-    BIN=$build/bin
 }
 
 bench_workspace() {
@@ -37,3 +43,11 @@ stop_farm() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+first_connect_ms() {
+    awk -v port="htons($2)" '
+        start == "" && / execve\(/ { start = $2 }
+        start != "" && / connect\(/ && index($0, port) > 0 { printf "%.1f\n", ($2 - start) * 1000; exit }' "$1"
+}

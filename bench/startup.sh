@@ -3,11 +3,16 @@
 #   1. time from launch to the first painted page (tarvelin --exit-when-shown) over bare_window --exit-when-shown,
 #      as a ratio of medians (goal: at most 1.5); and the same over bare_window_curl, a bare window that also loads
 #      libcurl (with its some sixty libraries) as the wizard must;
-#   2. loading a catalogue of 32,767 sites into the site list at start-up (the introduction skipped): the extra
+#   2. `tarvelin --version` over the bare window (goal: at most 1.2): what every start of the program costs before
+#      it does anything;
+#   3. the libraries each loads (counted by the dynamic loader, LD_DEBUG=files, plug-ins included) and its peak
+#      memory: the wizard must not bring Qt WebEngine (and its hundred libraries) before the viewer is asked for;
+#   4. loading a catalogue of 32,767 sites into the site list at start-up (the introduction skipped): the extra
 #      time over a start-up on the shipped catalogue, and the peak memory.
 #
 #   bench/startup.sh [build folder, default: build-bench-gui]      REPS=N for more or fewer repetitions (default 11)
-# The default folder is the benchmarks' own, configured and built here with the wizard; build/ is never touched.
+# The default folder is the benchmarks' own, configured and built here with the wizard; build/ is never touched. A
+# folder given is used as it is (nothing is built in it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -z ${1:-} ]]; then
@@ -72,14 +77,34 @@ measure_interleaved() {
 
 mkdir -p "$WORK/out"
 settings ""
-read -r bare bare_curl wizard bare_cpu bare_curl_cpu wizard_cpu <<< "$(measure_interleaved "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" \
-    "$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown" | tr '\n' ' ')"
+WIZARD_RUN="$WIZARD --catalogue $BUILD/bin/projenc.ini --output $WORK/out --exit-when-shown"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start; QT_QPA_PLATFORM=$QT_QPA_PLATFORM"
+echo "commands, in turns, each timed from launch to exit (with /usr/bin/time for the CPU time):"
+echo "  bare:        bench/bare_window --exit-when-shown"
+echo "  bare+curl:   bench/bare_window_curl --exit-when-shown"
+echo "  wizard:      bin/tarvelin --catalogue bin/projenc.ini --output DIR --exit-when-shown"
+echo "  --version:   bin/tarvelin --version"
+read -r bare bare_curl wizard version bare_cpu bare_curl_cpu wizard_cpu version_cpu <<< "$(measure_interleaved \
+    "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" "$WIZARD_RUN" "$WIZARD --version" | tr '\n' ' ')"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "first page shown, median of $REPS: bare Qt window ${bare} ms, bare window with libcurl ${bare_curl} ms," \
      "wizard ${wizard} ms; ratio $(ratio "$wizard" "$bare") (goal <= 1.5), $(ratio "$wizard" "$bare_curl") over the" \
      "bare window with libcurl"
 echo "  CPU time, median: bare ${bare_cpu} ms, with libcurl ${bare_curl_cpu} ms, wizard ${wizard_cpu} ms;" \
      "ratio $(ratio "$wizard_cpu" "$bare_cpu"), $(ratio "$wizard_cpu" "$bare_curl_cpu") over the bare window with libcurl"
+echo "tarvelin --version, median of $REPS: ${version} ms (CPU ${version_cpu} ms); ratio $(ratio "$version" "$bare")" \
+     "over the bare window (goal <= 1.2)"
+
+# Libraries the dynamic loader brought in (each object it initialised once, the program included) and peak memory.
+libraries() { LD_DEBUG=files timeout 60 "$@" 2>&1 >/dev/null | grep -c 'calling init:' || true; }
+peak_kib() { /usr/bin/time -f %M timeout 60 "$@" 2>&1 >/dev/null | tail -1; }
+# shellcheck disable=SC2086
+echo "libraries loaded (LD_DEBUG=files) and peak memory: bare window $(libraries $BARE --exit-when-shown)," \
+     "$(peak_kib $BARE --exit-when-shown) KiB; bare window with libcurl $(libraries $BARE_CURL --exit-when-shown)," \
+     "$(peak_kib $BARE_CURL --exit-when-shown) KiB; wizard $(libraries $WIZARD_RUN), $(peak_kib $WIZARD_RUN) KiB;" \
+     "tarvelin --version $(libraries "$WIZARD" --version), $(peak_kib "$WIZARD" --version) KiB"
+webengine=$(LD_DEBUG=files timeout 60 $WIZARD_RUN 2>&1 >/dev/null | grep 'calling init:' | grep -c WebEngine || true)
+echo "  WebEngine libraries loaded by the wizard's first page: $webengine (goal: 0)"
 
 # A catalogue of 32,767 enabled sites, scrambled with the program's own encoder.
 awk 'BEGIN {

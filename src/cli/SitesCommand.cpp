@@ -28,11 +28,15 @@ int ListSites(const std::string& catalogue) {
     const SiteTable table = LoadSiteList(file);
     if (table.empty())
         return 1; // the site list has said why
+    std::size_t bytes = 0;
+    for (const SiteRow& row : table)
+        bytes += row.name.size() + row.url.size() + 2;
     std::string listing;
+    listing.reserve(bytes);
     for (const SiteRow& row : table) {
-        listing.append(Printable(row.name));
+        AppendPrintable(listing, row.name);
         listing += '\t';
-        listing.append(Printable(row.url));
+        AppendPrintable(listing, row.url);
         listing += '\n';
     }
     std::fwrite(listing.data(), 1, listing.size(), stdout);

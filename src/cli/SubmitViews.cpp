@@ -5,13 +5,19 @@
 namespace tarvelin::cli {
 
 std::string Printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
+    std::string out;
+    AppendPrintable(out, text);
     return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.append(text);
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            out[i] = '?';
+    }
 }
 
 SubmitStatusList::SubmitStatusList(std::FILE* out, std::FILE* progress, bool showProgress)

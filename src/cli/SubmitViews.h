@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -20,6 +21,8 @@ namespace tarvelin::cli {
 // or break the one-line-per-site output, so they are shown as "?".
 //   "Alpha\x1b[2J" -> "Alpha?[2J"
 [[nodiscard]] std::string Printable(const std::string& text);
+// The same, appended to `out`: for long listings, without a string per field.
+void AppendPrintable(std::string& out, std::string_view text);
 
 // The status list on the terminal: "[k/n] name: status" on standard output once a site's outcome is final (after
 // its report row), and, when standard error is a terminal, a progress line there while a site is submitted.

@@ -2,14 +2,23 @@
 #include "wizard/frmWizard.h"
 
 #ifdef TARVELIN_HAS_VIEWER
-#include "viewer/WebEngineSetup.h"
+#include "WebEngineSetup.h"
 #endif
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+    // `tarvelin --version` alone is answered before any window system is asked for, as QCommandLineParser would
+    // answer it: it then works without a display and costs no more than loading the program.
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        std::printf("tarvelin %s\n", tarvelin::kVersion);
+        return 0;
+    }
 #ifdef TARVELIN_HAS_VIEWER
     tarvelin::PrepareWebEngineEnvironment();
 #endif

@@ -36,26 +36,41 @@ std::string SkippedRecordsText(const std::string& path, const std::vector<std::s
     return "The site records at lines " + list + " of " + path + " are damaged and were skipped.";
 }
 
-std::vector<SiteRecord> LoadSiteRecords(SiteDataFile& dataFile) {
-    std::vector<SiteRecord> records;
+namespace {
+
+// Reads every enabled site from the top and hands each to `keep` (the reader's own record: what `keep` wants of it
+// must be copied, since the next site is read into the same storage); then tells of skipped records and of a file
+// without a usable site. Returns the number of sites.
+template <typename Keep> std::size_t ReadSites(SiteDataFile& dataFile, Keep keep) {
+    std::size_t count = 0;
     if (!dataFile.OpenDataFile(true))
-        return records; // the reader has told the user why
+        return count; // the reader has told the user why
     dataFile.ResetSiteRecord();
-    for (dataFile.ReadNextSite(); !dataFile.Record().name.empty(); dataFile.ReadNextSite())
-        records.push_back(dataFile.Record());
+    for (dataFile.ReadNextSite(); !dataFile.Record().name.empty(); dataFile.ReadNextSite()) {
+        keep(dataFile.Record());
+        ++count;
+    }
     dataFile.CloseDataFile();
     if (!dataFile.SkippedRecordLines().empty())
         dataFile.Messages().ShowMessage(
             {"", SkippedRecordsText(dataFile.Path(), dataFile.SkippedRecordLines()), MessageIcon::Warning});
-    if (records.empty())
+    if (count == 0)
         dataFile.Messages().ShowMessage({"", NoUsableSiteText(dataFile.Path()), MessageIcon::Error});
+    return count;
+}
+
+} // namespace
+
+std::vector<SiteRecord> LoadSiteRecords(SiteDataFile& dataFile) {
+    std::vector<SiteRecord> records;
+    ReadSites(dataFile, [&records](const SiteRecord& record) { records.push_back(record); });
     return records;
 }
 
 SiteTable LoadSiteList(SiteDataFile& dataFile) {
+    // Only the two fields a row shows: a whole record is some twenty strings, and a catalogue may hold 32,767.
     SiteTable table;
-    for (SiteRecord& record : LoadSiteRecords(dataFile))
-        table.push_back({std::move(record.name), std::move(record.url)});
+    ReadSites(dataFile, [&table](const SiteRecord& record) { table.push_back({record.name, record.url}); });
     return table;
 }
 

@@ -155,10 +155,34 @@ RunAnswers AnswersOfRun(const SubmissionProfile& profile, std::string catalogue,
     return answers;
 }
 
-// The statements of the write path, prepared once: a site's outcome costs one short transaction.
+// The statements of the write path, prepared once: a batch of sites costs one short transaction.
 struct RunHistory::Writes {
     SqlStatement begin, commit, rollback, insertRun, insertSite, insertOutcome, endRun;
 };
+
+// What the engine's thread tells the writer, in order: a run's start (with its answers), a site's outcome, its end.
+struct RunHistory::Job {
+    enum class Kind { Create, Start, Outcome, End };
+    Kind kind = Kind::Outcome;
+    std::string path;         // Create
+    int rowCount = 0;         // Start
+    RunAnswers answers;       // Start
+    FinishedSite site;        // Outcome
+    std::int64_t endedAt = 0; // End, unix seconds
+};
+
+namespace {
+
+// A transaction per batch: up to this many jobs, or what came within this slice after the first of them. A crash
+// loses at most one batch; a commit costs one append to the log, so a few dozen sites a second are one or two.
+constexpr std::size_t kBatchJobs = 32;
+constexpr auto kBatchSlice = std::chrono::milliseconds(50);
+
+// The history whose writer runs on this thread, if any: its failures are told later, on the engine's thread. Set by
+// the writer thread itself, so that it holds before the writer's first write can fail.
+thread_local const void* t_writerOf = nullptr;
+
+} // namespace
 
 const char* StatusKey(SiteStatus status) {
     switch (status) {
@@ -213,37 +237,108 @@ RunHistory::~RunHistory() {
     Close();
 }
 
+void RunHistory::Enqueue(Job job) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (!m_writer.joinable())
+            m_writer = std::thread([this] { WriterLoop(); });
+        m_queue.push_back(std::move(job));
+        // The writer is woken for the first job of a batch and when the batch is full, not for each site between.
+        wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End;
+    }
+    if (wake)
+        m_queueChanged.notify_all();
+}
+
 void RunHistory::WriterLoop() {
+    t_writerOf = this;
+    std::vector<Job> batch;
     for (;;) {
-        std::pair<FinishedSite, std::int64_t> next;
         {
             std::unique_lock lock(m_queueMutex);
             m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            next = std::move(m_queue.front());
-            m_queue.pop_front();
+            // A few more sites come within a moment when many run at once: they share the transaction.
+            m_queueChanged.wait_for(lock, kBatchSlice, [this] {
+                return m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
+                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End;
+            });
+            batch.swap(m_queue);
             m_writing = true;
         }
         {
             std::lock_guard db(m_dbMutex);
-            if (IsOpen() && m_writes)
-                WriteOutcome(next.first, next.second);
+            WriteBatch(batch);
         }
+        batch.clear();
         {
             std::lock_guard lock(m_queueMutex);
             m_writing = false;
+            if (m_queue.empty())
+                m_flushWanted = false;
         }
         m_queueChanged.notify_all();
     }
 }
 
+void RunHistory::WriteBatch(std::vector<Job>& batch) {
+    // A new file is made first: Open queued it before anything else.
+    if (!batch.empty() && batch.front().kind == Job::Kind::Create)
+        OpenDatabase(batch.front().path, true);
+    if (!IsOpen() || !m_writes)
+        return;
+    // The writes below call Write, which inside the batch only runs its body: the batch is one transaction, and its
+    // first failure rolls all of it back and ends the use of the database.
+    Write([&] {
+        m_inBatch = true;
+        m_batchFailure.clear();
+        for (Job& job : batch) {
+            switch (job.kind) {
+            case Job::Kind::Create:
+                break; // made above
+            case Job::Kind::Start:
+                m_answers = std::move(job.answers);
+                BeginRun(job.rowCount);
+                break;
+            case Job::Kind::Outcome:
+                if (m_run != 0)
+                    WriteOutcome(job.site, m_run);
+                break;
+            case Job::Kind::End:
+                if (m_run != 0) {
+                    SqlStatement& update = m_writes->endRun;
+                    update.BindInt(1, job.endedAt);
+                    update.BindInt(2, m_run);
+                    m_batchFailure = RunOnce(m_db, update);
+                }
+                m_run = 0;
+                break;
+            }
+            if (!m_batchFailure.empty())
+                break;
+        }
+        m_inBatch = false;
+        return m_batchFailure;
+    });
+}
+
 void RunHistory::WaitUntilWritten() {
     {
         std::unique_lock lock(m_queueMutex);
+        if (!m_queue.empty()) {
+            m_flushWanted = true;
+            m_queueChanged.notify_all();
+        }
         m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
     }
     TellPending();
+}
+
+std::string RunHistory::Error() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_error;
 }
 
 void RunHistory::StopWriter() {
@@ -277,15 +372,18 @@ void RunHistory::Close() {
 }
 
 void RunHistory::Fail(const std::string& what) const {
-    m_failed = true;
-    m_error = what;
-    if (m_told)
-        return;
-    m_told = true;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_failed = true;
+        m_error = what;
+        if (m_told)
+            return;
+        m_told = true;
+    }
     const std::string text =
         "The run history " + m_path + " cannot be used (" + what + "); this run goes on without it.";
     // The sink may be a window: it is only ever told from the thread that drives the engine.
-    if (std::this_thread::get_id() == m_writerId) {
+    if (t_writerOf == this) {
         std::lock_guard lock(m_pendingMutex);
         m_pending = text;
         return;
@@ -294,11 +392,54 @@ void RunHistory::Fail(const std::string& what) const {
 }
 
 bool RunHistory::Open(const std::string& path) {
-    return OpenDatabase(path, true);
+    // What an earlier database was told is written to it before another is opened.
+    WaitUntilWritten();
+    std::lock_guard db(m_dbMutex);
+    m_opened = true;
+    m_newFile = false;
+    std::error_code error;
+    if (std::filesystem::exists(path, error) || error)
+        return OpenDatabase(path, true);
+    // A new file: its schema and the syncs that make it are the writer's, so that the run's first request need not
+    // wait for them. Only its folder is made here, where a failure can still be told by the answer.
+    Close();
+    m_path = path;
+    m_version = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_told = false;
+        m_failed = false;
+        m_error.clear();
+    }
+    if (!MakeFolder(path))
+        return false;
+    m_newFile = true;
+    Job create;
+    create.kind = Job::Kind::Create;
+    create.path = path;
+    Enqueue(std::move(create));
+    return true;
 }
 
 bool RunHistory::OpenForReading(const std::string& path) {
+    WaitUntilWritten();
+    std::lock_guard db(m_dbMutex);
+    m_opened = true;
+    m_newFile = false;
     return OpenDatabase(path, false);
+}
+
+bool RunHistory::MakeFolder(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error))
+        return true;
+    std::filesystem::create_directories(folder, error);
+    if (!error)
+        return true;
+    Fail("its folder cannot be made: " + error.message());
+    Close();
+    return false;
 }
 
 bool RunHistory::Exec(const char* sql) {
@@ -316,24 +457,20 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     Close();
     m_path = path;
     m_version = 0;
-    m_told = false;
-    m_failed = false;
-    m_error.clear();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_told = false;
+        m_failed = false;
+        m_error.clear();
+    }
     const auto failed = [this](const std::string& reason) {
         Fail(reason);
         Close();
         return false;
     };
 
-    if (forWriting) {
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-            std::filesystem::create_directories(folder, error);
-            if (error)
-                return failed("its folder cannot be made: " + error.message());
-        }
-    }
+    if (forWriting && !MakeFolder(path))
+        return false;
     // SQLite would take a folder or a device for a database and fail later with a vaguer reason.
     if (std::error_code error; std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
         return failed("it is not a regular file");
@@ -369,8 +506,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
                       std::to_string(kSchemaVersion));
 
     // WAL with synchronous=NORMAL: a commit is an append to the log without a sync; a crash of the program loses
-    // nothing committed, a power cut at most the last commits, and readers never block the writer.
-    if (forWriting && (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL"))) {
+    // nothing committed, a power cut at most the last commits, and readers never block the writer. NORMAL comes
+    // first: turning a new file into WAL writes its first page, and it then costs one sync instead of several.
+    if (forWriting && (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA journal_mode=WAL"))) {
         Close();
         return false;
     }
@@ -447,6 +585,13 @@ bool RunHistory::Migrate() {
 }
 
 bool RunHistory::Write(const std::function<std::string()>& body) {
+    if (m_inBatch) {
+        // Part of the writer's batch: its transaction commits or rolls back the whole.
+        std::string reason = body();
+        if (m_batchFailure.empty())
+            m_batchFailure = reason;
+        return reason.empty();
+    }
     Writes& w = *m_writes;
     std::string reason = RunOnce(m_db, w.begin);
     if (reason.empty()) {
@@ -495,35 +640,33 @@ bool RunHistory::BeginRun(int rowCount) {
 }
 
 void RunHistory::RunStarted(int rowCount) {
-    WaitUntilWritten();
     TellPending();
-    std::lock_guard db(m_dbMutex);
-    if (!IsOpen() || !m_writes)
+    if (!IsOpen())
         return;
-    BeginRun(rowCount);
+    m_newFile = false; // from now on the file has something to read, once written
+    Job start;
+    start.kind = Job::Kind::Start;
+    start.rowCount = rowCount;
+    start.answers = m_nextAnswers;
+    Enqueue(std::move(start));
+    m_runQueued = true;
+    // The run is in the file before its first site is sent, so that a run cut short still tells which sites it
+    // never finished. Only this waits: the queue's lock, never the database's, and a file made since Open has had
+    // the catalogue's reading to get ready.
+    WaitUntilWritten();
 }
 
 void RunHistory::SiteFinished(const FinishedSite& site) {
     TellPending();
-    std::int64_t run = 0;
-    {
-        std::lock_guard db(m_dbMutex);
-        if (!IsOpen() || !m_writes)
-            return;
-        // Told of a site without the start of its run (the history was opened during one): the run starts here.
-        if (m_run == 0 && !BeginRun(site.rowCount))
-            return;
-        run = m_run;
-    }
-    {
-        std::lock_guard lock(m_queueMutex);
-        if (!m_writer.joinable()) {
-            m_writer = std::thread([this] { WriterLoop(); });
-            m_writerId = m_writer.get_id();
-        }
-        m_queue.emplace_back(site, run);
-    }
-    m_queueChanged.notify_all();
+    if (!IsOpen())
+        return;
+    // Told of a site without the start of its run (the history was opened during one): the run starts here.
+    if (!m_runQueued)
+        RunStarted(site.rowCount);
+    Job outcome;
+    outcome.kind = Job::Kind::Outcome;
+    outcome.site = site;
+    Enqueue(std::move(outcome));
 }
 
 void RunHistory::WriteOutcome(const FinishedSite& site, std::int64_t run) {
@@ -547,18 +690,14 @@ void RunHistory::WriteOutcome(const FinishedSite& site, std::int64_t run) {
 }
 
 void RunHistory::RunEnded(const RunSummary&) {
+    if (IsOpen() && m_runQueued) {
+        Job end;
+        end.kind = Job::Kind::End;
+        end.endedAt = Now();
+        Enqueue(std::move(end));
+    }
+    m_runQueued = false;
     WaitUntilWritten();
-    TellPending();
-    std::lock_guard db(m_dbMutex);
-    if (!IsOpen() || !m_writes || m_run == 0)
-        return;
-    Write([&] {
-        SqlStatement& update = m_writes->endRun;
-        update.BindInt(1, Now());
-        update.BindInt(2, m_run);
-        return RunOnce(m_db, update);
-    });
-    m_run = 0;
 }
 
 bool RunHistory::Readable() const {
@@ -567,6 +706,9 @@ bool RunHistory::Readable() const {
 }
 
 std::vector<RunListing> RunHistory::Runs(const std::string& padUrl) const {
+    // A new file, not made yet or still without a run of this history's: nothing to read, and no wait.
+    if (m_newFile)
+        return {};
     std::lock_guard db(m_dbMutex);
     std::vector<RunListing> runs;
     if (!Readable())
@@ -632,6 +774,8 @@ std::vector<RunListing> RunHistory::Runs(const std::string& padUrl) const {
 }
 
 std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) const {
+    if (m_newFile)
+        return {};
     std::lock_guard db(m_dbMutex);
     std::vector<LastOutcome> outcomes;
     if (!Readable())
@@ -671,6 +815,8 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
 }
 
 std::optional<RunAnswers> RunHistory::LastAnswers(const std::string& padUrl) const {
+    if (m_newFile)
+        return std::nullopt;
     std::lock_guard db(m_dbMutex);
     if (!Readable())
         return std::nullopt;
@@ -706,6 +852,8 @@ std::optional<RunAnswers> RunHistory::LastAnswers(const std::string& padUrl) con
 }
 
 std::vector<std::string> RunHistory::PadUrls() const {
+    if (m_newFile)
+        return {};
     std::lock_guard db(m_dbMutex);
     std::vector<std::string> urls;
     if (!Readable())

@@ -6,17 +6,17 @@
 #include "submission/SubmissionProfile.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -66,10 +66,12 @@ struct LastOutcome {
     std::int64_t startedAt = 0;  // unix seconds
 };
 
-// The run history in an SQLite database: one row per run, one per site outcome, written as each site finishes in a
-// transaction of its own (a crash loses at most the sites in flight). WAL and a busy time-out let two programs use
-// one database at once. A database that cannot be opened or is damaged never stops a run: the user is told once
-// and nothing more is recorded.
+// The run history in an SQLite database: one row per run, one per site outcome. The engine's thread only queues what
+// happened; a writer thread of the history's own writes it, a few sites or a short time slice per transaction, so
+// that the run never waits on the disk nor on the database's lock (a crash loses at most the batch in flight: those
+// sites have no outcome and read as not run). WAL and a busy time-out let two programs use one database at once. A
+// database that cannot be opened or is damaged never stops a run: the user is told once and nothing more is
+// recorded.
 class RunHistory final : public RunObserver {
 public:
     explicit RunHistory(MessageSink& messages);
@@ -78,17 +80,20 @@ public:
     RunHistory& operator=(const RunHistory&) = delete;
 
     // Opens the database, creating its folder, the file and the schema, or migrating an older schema
-    // (PRAGMA user_version). False, after one message, when it cannot be used.
+    // (PRAGMA user_version). False, after one message, when it cannot be used. A file that does not exist yet is
+    // made on the writer thread, off the path to the run's first request: until this history has recorded a run it
+    // reads as one without runs, and a failure to make it is told at the engine's next call.
     bool Open(const std::string& path);
     // Opens an existing database only to read it: nothing is created, migrated or written. A file with no schema
     // yet reads as a history without runs. False, after one message, when it cannot be read.
     bool OpenForReading(const std::string& path);
-    [[nodiscard]] bool IsOpen() const { return m_db != nullptr && !m_failed; }
+    // Both may be asked on any thread: the writer thread may fail the history at any moment.
+    [[nodiscard]] bool IsOpen() const { return m_opened.load() && !m_failed.load(); }
     // Why the database could not be used; "" while it can.
-    [[nodiscard]] const std::string& Error() const { return m_error; }
+    [[nodiscard]] std::string Error() const;
 
     // The answers the next run is made with; recorded when it starts.
-    void SetRunAnswers(RunAnswers answers) { m_answers = std::move(answers); }
+    void SetRunAnswers(RunAnswers answers) { m_nextAnswers = std::move(answers); }
 
     // Returns once every outcome told so far is in the file (outcomes are written on a thread of their own), and
     // tells of a failure that the writing met. Call it on the thread that drives the engine.
@@ -111,8 +116,10 @@ public:
 
 private:
     struct Writes;
+    struct Job;
 
     bool OpenDatabase(const std::string& path, bool forWriting);
+    bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
     bool BeginRun(int rowCount);
@@ -122,9 +129,11 @@ private:
     void Close();
     [[nodiscard]] bool Readable() const;
     void Fail(const std::string& what) const; // tells the user once; the database is not used from then on
-    // Site outcomes are written on a thread of their own, one transaction each, so that the run never waits on the
-    // disk between two sites; the run's end waits until every outcome is written.
+    // A run's start, its outcomes and its end are written on a thread of their own, a batch per transaction, so that
+    // the run never waits on the disk between two sites; the run's end waits until everything is written.
+    void Enqueue(Job job);
     void WriterLoop();
+    void WriteBatch(std::vector<Job>& batch);
     void StopWriter();
     void WriteOutcome(const FinishedSite& site, std::int64_t run);
     // A failure met on the writer thread is told on the engine's thread, at its next call.
@@ -133,22 +142,32 @@ private:
     MessageSink& m_messages;
     sqlite3* m_db = nullptr;
     std::string m_path;
-    RunAnswers m_answers;
-    std::int64_t m_run = 0; // the run being recorded, 0 when none
-    int m_version = 0;      // the schema version of the open database
+    RunAnswers m_nextAnswers; // the engine's thread's: set for the next run, handed to the writer when it starts
+    RunAnswers m_answers;     // the writer's: those of the run it records
+    std::int64_t m_run = 0;   // the run being recorded, 0 when none (the writer's)
+    int m_version = 0;        // the schema version of the open database
     std::unique_ptr<Writes> m_writes;
+    bool m_runQueued = false; // the engine's thread has queued a run's start and not yet its end
+    // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's
+    // thread's; reads then need not wait for the writer to make the file).
+    bool m_newFile = false;
+    // Inside the writer's batch, one transaction holds every write; the first failure ends the batch.
+    bool m_inBatch = false;
+    std::string m_batchFailure;
+    std::atomic<bool> m_opened{false}; // Open or OpenForReading was called (whether it worked is m_failed)
+    mutable std::atomic<bool> m_failed{false};
+    mutable std::mutex m_stateMutex; // m_told and m_error, which either thread may set
     mutable bool m_told = false;
-    mutable bool m_failed = false;
     mutable std::string m_error;
 
-    mutable std::recursive_mutex m_dbMutex; // the connection and its statements
+    mutable std::recursive_mutex m_dbMutex; // the connection and its statements; never taken on the run's path
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
-    std::deque<std::pair<FinishedSite, std::int64_t>> m_queue;
+    std::vector<Job> m_queue;
     bool m_writing = false;
+    bool m_flushWanted = false; // someone waits for the file: the writer writes what it has without waiting for more
     bool m_stopping = false;
     std::thread m_writer;
-    std::thread::id m_writerId;
     mutable std::mutex m_pendingMutex;
     mutable std::string m_pending; // a message from the writer thread, not told yet
 };

@@ -497,6 +497,51 @@ TEST_F(RunHistoryTest, TheSchemaIsMadeFromAnEmptyFileAndKeptOnReopening) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(Path()));
+    EXPECT_TRUE(history.IsOpen());
+    // Nothing to read yet, whether or not the writer has made the file by now.
+    EXPECT_TRUE(history.LastOutcomes(kPad).empty());
+    EXPECT_TRUE(history.Runs().empty());
+    EXPECT_FALSE(history.LastAnswers(kPad).has_value());
+
+    // Many sites told at once, as a run with many in flight tells them: each is in the file once written.
+    constexpr int kSites = 200;
+    history.SetRunAnswers(Answers(kPad, {}));
+    history.RunStarted(kSites);
+    SqlFile sql(Path());
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs"), "1");
+    for (int row = 0; row < kSites; ++row)
+        history.SiteFinished(Finished(row, "Site " + std::to_string(row), {SiteStatus::Done, "", 200, ""},
+                                      "2026-12-16 20:55:01", 0.1, kSites));
+    history.WaitUntilWritten();
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM site_outcomes"), std::to_string(kSites));
+    history.RunEnded(RunSummary{});
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs WHERE ended IS NOT NULL"), "1");
+    EXPECT_EQ(history.LastOutcomes(kPad).size(), static_cast<std::size_t>(kSites));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(RunHistoryTest, ANewFileThatCannotBeMadeIsToldOnceAtTheRunsNextStep) {
+    // A link to a folder that is not there: the file does not exist, and SQLite cannot make it.
+    const auto path = dir.Path() / "history.sqlite3";
+    std::filesystem::create_symlink(dir.Path() / "missing" / "history.sqlite3", path);
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(path.string()));
+    history.SetRunAnswers(Answers());
+    history.RunStarted(2);
+    history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}));
+    history.RunEnded(RunSummary{});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.starts_with("The run history " + path.string() + " cannot be used ("))
+        << messages.messages[0].text;
+    EXPECT_FALSE(history.IsOpen());
+    EXPECT_FALSE(history.Error().empty());
+    EXPECT_TRUE(history.Runs().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
 TEST(DefaultHistoryPath, FollowsTheDataHomeOfTheBaseDirectoryRules) {
     struct Case {
         const char* dataHome; // nullptr: not set

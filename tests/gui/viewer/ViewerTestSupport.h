@@ -4,7 +4,7 @@
 // that opens a viewer and drives it as the user would.
 
 #include "viewer/ReportScheme.h"
-#include "viewer/WebEngineSetup.h"
+#include "WebEngineSetup.h"
 #include "viewer/frmBrowser.h"
 
 #include "gui/WidgetTestMain.h"

@@ -1,4 +1,4 @@
-#include "viewer/WebEngineSetup.h"
+#include "WebEngineSetup.h"
 
 #include <unistd.h>
 

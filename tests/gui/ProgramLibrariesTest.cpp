@@ -1,0 +1,91 @@
+// The wizard starts without Qt WebEngine: the libraries that its program names in its dynamic section (the NEEDED
+// entries, which the loader loads at every start) hold no WebEngine library; only the viewer plug-in links it.
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The NEEDED entries of a 64-bit ELF file, in order, as `readelf -d` lists them; nullopt when the file cannot be
+// read or is no such file.
+std::optional<std::vector<std::string>> NeededLibraries(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = [&bytes](auto& into, std::size_t offset) {
+        if (offset > bytes.size() || bytes.size() - offset < sizeof into)
+            return false;
+        std::memcpy(&into, bytes.data() + offset, sizeof into);
+        return true;
+    };
+    Elf64_Ehdr header{};
+    if (!read(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return std::nullopt;
+    const auto section = [&](std::size_t index, Elf64_Shdr& into) {
+        return index < header.e_shnum && read(into, header.e_shoff + index * header.e_shentsize);
+    };
+    for (std::size_t index = 0; index < header.e_shnum; ++index) {
+        Elf64_Shdr dynamic{};
+        if (!section(index, dynamic))
+            return std::nullopt;
+        if (dynamic.sh_type != SHT_DYNAMIC)
+            continue;
+        Elf64_Shdr strings{};
+        if (!section(dynamic.sh_link, strings))
+            return std::nullopt;
+        std::vector<std::string> needed;
+        for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            if (!read(entry, dynamic.sh_offset + at))
+                return std::nullopt;
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag != DT_NEEDED)
+                continue;
+            const std::size_t name = strings.sh_offset + entry.d_un.d_val;
+            if (name >= bytes.size())
+                return std::nullopt;
+            needed.emplace_back(bytes.c_str() + name);
+        }
+        return needed;
+    }
+    return std::vector<std::string>{};
+}
+
+bool NamesWebEngine(const std::string& library) {
+    return library.find("WebEngine") != std::string::npos;
+}
+
+TEST(ProgramLibraries, OnlyTheViewerPlugInLinksTheWebEngine) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool webEngine;
+    };
+    const Case cases[] = {
+        {"the wizard", TARVELIN_WIZARD_PROGRAM, false},
+        // The reader finds them where they are: the plug-in is the viewer, and links the web engine.
+        {"the viewer plug-in", TARVELIN_VIEWER_PLUGIN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::vector<std::string>> needed = NeededLibraries(c.path);
+        ASSERT_TRUE(needed.has_value()) << c.path << " is no ELF file that can be read";
+        // Every program here needs the C library; an empty list would mean the section was not found.
+        EXPECT_TRUE(std::ranges::any_of(*needed, [](const std::string& l) { return l.starts_with("libc.so"); }));
+        std::string listed;
+        for (const std::string& library : *needed)
+            listed += library + " ";
+        EXPECT_EQ(std::ranges::any_of(*needed, NamesWebEngine), c.webEngine) << c.path << " needs: " << listed;
+    }
+}
+
+} // namespace
