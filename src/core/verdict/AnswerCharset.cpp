@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvelin {
 
@@ -116,6 +118,8 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
 }
 
 std::string RepairedUtf8(std::string_view bytes) {
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     std::size_t at = 0;
@@ -144,6 +148,16 @@ std::string_view WithoutBom(std::string_view bytes) {
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Runs of ASCII, eight bytes at a time.
+        while (at + 8 <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if ((word & 0x8080808080808080ULL) != 0)
+                break;
+            at += 8;
+        }
+        if (at >= bytes.size())
+            break;
         const std::size_t length = Utf8SequenceLength(bytes, at);
         if (length == 0)
             return false;
@@ -163,7 +177,14 @@ std::string AnswerCharset(std::string_view bytes, std::string_view contentType) 
         return "UTF-16BE";
     if (std::string name = MetaCharset(bytes); !name.empty())
         return Canonical(std::move(name));
-    return IsValidUtf8(bytes) ? "UTF-8" : "WINDOWS-1252";
+    // The bytes may be the start of a longer answer: a sequence cut off at the end does not count against UTF-8.
+    std::size_t end = bytes.size();
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0x80) != 0; ++back) {
+        --end;
+        if ((static_cast<unsigned char>(bytes[end]) & 0xC0) == 0xC0)
+            break;
+    }
+    return IsValidUtf8(bytes.substr(0, end)) || IsValidUtf8(bytes) ? "UTF-8" : "WINDOWS-1252";
 }
 
 std::string AnswerToUtf8(std::string_view bytes, const std::string& charset) {

@@ -197,6 +197,7 @@ std::string EvidenceText(std::string_view sentence, std::size_t maxCharacters) {
 }
 
 AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, const VerdictRules& rules) {
+    bytes = bytes.substr(0, std::min(bytes.size(), kReadAnswer));
     const std::string text = AnswerToUtf8(bytes, AnswerCharset(bytes, contentType));
     PageText page = IsPlainText(contentType) ? ReadPlainText(text) : ReadVisibleText(text);
     for (TextBlock& block : page.blocks) {
@@ -235,7 +236,7 @@ JudgedAnswerFile JudgeAnswerFile(const std::string& path, const VerdictRules& ru
         return judged;
     }
     std::string bytes;
-    bytes.resize(kMaxJudgedAnswer);
+    bytes.resize(kReadAnswer);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) {
         judged.error = "cannot read";

@@ -48,14 +48,13 @@ namespace tarvelin {
 // clang-format on
 //
 // `contentType` is the answer's Content-Type header (may be empty): text/plain and JSON answers are read as text,
-// everything else as HTML. Time and memory are bounded whatever the bytes are (see VisibleText and VerdictRules).
+// everything else as HTML. Only the first kReadAnswer bytes are read: a site's message is at the top of its page,
+// and time and memory stay bounded whatever the bytes are (see VisibleText and VerdictRules for the other bounds).
+inline constexpr std::size_t kReadAnswer = 1024 * 1024;
 [[nodiscard]] AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType,
                                         const VerdictRules& rules);
 
-// The most of a saved answer that JudgeAnswerFile reads: the cap that a transfer puts on an answer.
-inline constexpr std::size_t kMaxJudgedAnswer = 16 * 1024 * 1024;
-
-// A saved answer judged from disk (its first kMaxJudgedAnswer bytes, read as HTML with no header). `error` says why
+// A saved answer judged from disk (its first kReadAnswer bytes, read as HTML with no header). `error` says why
 // the file could not be read ("cannot open: No such file or directory"); the verdict is then Unknown.
 struct JudgedAnswerFile {
     AnswerVerdict verdict;

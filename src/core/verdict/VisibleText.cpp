@@ -12,9 +12,11 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::size_t kTextBudget = 256 * 1024; // bytes of text kept per weight
-constexpr std::size_t kBlockBudget = 20000;
-constexpr std::size_t kScriptBudget = 1024 * 1024; // bytes of script looked at for alerts, all scripts together
+// What is kept of a page: the message a person reads is near the top, and what is kept is judged sentence by sentence.
+// Bytes per weight (title, body, message): a few screens of text, which every rule is matched against.
+constexpr std::array<std::size_t, 3> kTextBudget = {512, 8 * 1024, 4 * 1024};
+constexpr std::size_t kBlockBudget = 4000;
+constexpr std::size_t kScriptBudget = 256 * 1024; // bytes of script looked at for alerts, all scripts together
 constexpr std::size_t kAlertLength = 2000;
 
 bool IsSpace(unsigned char c) {
@@ -173,6 +175,7 @@ private:
     TextWeight m_blockWeight = TextWeight::Body;
     bool m_pendingSpace = false;
     std::array<std::size_t, 3> m_used{};
+    xmlParserCtxtPtr m_context = nullptr;
     std::string m_script;
     std::size_t m_scriptSeen = 0;
 };
@@ -210,7 +213,8 @@ void Reader::AddMessage(std::string text) {
         collapsed += c;
     }
     std::size_t& used = m_used[static_cast<std::size_t>(TextWeight::Message)];
-    if (collapsed.empty() || used + collapsed.size() > kTextBudget || m_page.blocks.size() >= kBlockBudget)
+    const std::size_t budget = kTextBudget[static_cast<std::size_t>(TextWeight::Message)];
+    if (collapsed.empty() || used + collapsed.size() > budget || m_page.blocks.size() >= kBlockBudget)
         return;
     used += collapsed.size();
     m_page.blocks.push_back({TextWeight::Message, std::move(collapsed)});
@@ -365,7 +369,14 @@ void Reader::Text(const char* text, std::size_t length) {
         Flush();
     m_blockWeight = weight;
     std::size_t& used = m_used[static_cast<std::size_t>(weight)];
-    for (std::size_t i = 0; i < length && used < kTextBudget; ++i) {
+    const std::size_t budget = kTextBudget[static_cast<std::size_t>(weight)];
+    if (used >= budget) {
+        // With a few screens of body text read, the rest of the page is what nobody reads without scrolling.
+        if (weight == TextWeight::Body && m_context != nullptr)
+            xmlStopParser(m_context);
+        return;
+    }
+    for (std::size_t i = 0; i < length && used < budget; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         // A no-break space (U+00A0) is a space to a reader.
         const bool nbsp = c == 0xC2 && i + 1 < length && static_cast<unsigned char>(text[i + 1]) == 0xA0;
@@ -381,6 +392,13 @@ void Reader::Text(const char* text, std::size_t length) {
         m_pendingSpace = false;
         m_block += static_cast<char>(c);
         ++used;
+    }
+    if (used >= budget) {
+        // Text cut off by the budget must not become a sentence of its own ("was received, but failed" cut to "was
+        // received"): keep the block up to its last full stop, and nothing of the cut sentence.
+        const std::size_t stop = m_block.find_last_of(".!?");
+        m_block.resize(stop == std::string::npos ? 0 : stop + 1);
+        Flush();
     }
 }
 
@@ -418,6 +436,7 @@ PageText Reader::Read(std::string_view html) {
     context->sax->fatalError = Ignore;
     context->_private = this;
     context->userData = context;
+    m_context = context;
     // The bytes are UTF-8 already (AnswerToUtf8): a <meta charset> in the page must not switch the decoder.
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD;
     const std::size_t size = std::min<std::size_t>(html.size(), static_cast<std::size_t>(INT32_MAX));
@@ -425,6 +444,7 @@ PageText Reader::Read(std::string_view html) {
     if (document != nullptr)
         xmlFreeDoc(document);
     htmlFreeParserCtxt(context);
+    m_context = nullptr;
     while (!m_frames.empty())
         End();
     Flush();
@@ -485,7 +505,7 @@ PageText ReadPlainText(std::string_view utf8Text) {
         block.clear();
         space = false;
     };
-    for (std::size_t i = 0; i < utf8Text.size() && used < kTextBudget; ++i) {
+    for (std::size_t i = 0; i < utf8Text.size() && used < kTextBudget[1]; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8Text[i]);
         if (c == '\n') {
             flush();

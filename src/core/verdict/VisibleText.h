@@ -40,8 +40,9 @@ struct PageText {
 // hidden elements (hidden, aria-hidden="true", display:none, visibility:hidden, class hidden/d-none/invisible),
 // navigation and page furniture (nav, footer, aside, role navigation/contentinfo, class or id nav/menu/footer/
 // breadcrumb/sidebar). Read besides: the strings given to alert(...) and confirm(...) in scripts and onload
-// handlers, as Message blocks. Bounded: at most 256 KiB of text per weight and 20,000 blocks are kept, however
-// large or deeply nested the page.
+// handlers, as Message blocks. Bounded: at most 8 KiB of body text (a few screens; the parser stops there), 4 KiB of
+// strong text, 512 bytes of title, 4,000 blocks and 256 KiB of script are taken, however large or deeply nested the
+// page.
 //   "<title>Oops</title><h2>Thank you!</h2><p>We  got\nit.</p><nav>Sign in</nav>"
 //       -> {Title "Oops"}, {Message "Thank you!"}, {Body "We got it."}
 //   "<script>alert('PAD file added.');</script>"   -> {Message "PAD file added."}

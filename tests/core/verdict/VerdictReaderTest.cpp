@@ -273,18 +273,29 @@ TEST(VerdictReaderTest, TheAuthorsRulesAddToTheShippedOnesAndWin) {
     EXPECT_EQ(noShipped.error->line, 0);
 }
 
-// A page nested 100,000 elements deep, or a message after 16 MiB on one line, is still read to its end.
-TEST(VerdictReaderTest, HostilePagesAreReadToTheEnd) {
-    const VerdictRules rules = RulesFrom("[refused, en]\ninvalid pad\n");
+// A page nested 100,000 elements deep is read to its end; a message before 16 MiB on one line is found, and text
+// cut off by the reader's bounds never makes a sentence; what comes after the first MiB is not read (a site's
+// message is at the top of its page).
+TEST(VerdictReaderTest, HostilePagesAreReadWithinBounds) {
+    const VerdictRules rules = RulesFrom("[refused, en]\ninvalid pad\n[accepted, en]\nre: ^received$\n");
     std::string nested;
     for (int i = 0; i < 100000; ++i)
         nested += "<div>";
     nested += "<p class=error>Invalid PAD file.</p>";
     EXPECT_EQ(JudgeAnswer(nested, "", rules).verdict, Verdict::Refused);
 
-    std::string line(16 * 1024 * 1024 - 64, 'a');
-    line += "<h1>Invalid PAD.</h1>";
+    std::string line = "<h1>Invalid PAD.</h1>";
+    line.append(16 * 1024 * 1024, 'a');
     EXPECT_EQ(JudgeAnswer(line, "", rules).evidence, "Invalid PAD.");
+
+    std::string cut = "<p>";
+    while (cut.size() < 20000)
+        cut += "received ";
+    EXPECT_EQ(JudgeAnswer(cut, "", rules).verdict, Verdict::Unknown);
+
+    std::string late(kReadAnswer, ' ');
+    late += "<h1>Invalid PAD.</h1>";
+    EXPECT_EQ(JudgeAnswer(late, "", rules).verdict, Verdict::Unknown);
 }
 
 TEST(VerdictReaderTest, JudgesASavedAnswerFile) {
