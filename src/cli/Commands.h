@@ -19,6 +19,7 @@ void AddLearnCommand(CLI::App& app, int& exitCode);
 void AddLintCommand(CLI::App& app, int& exitCode);
 void AddHistoryCommand(CLI::App& app, int& exitCode);
 void AddPadCheckCommand(CLI::App& app, int& exitCode);
+void AddVerdictCommand(CLI::App& app, int& exitCode);
 
 // The folder of the running program, ending with "/".
 [[nodiscard]] std::string ProgramFolder();

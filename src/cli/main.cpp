@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     tarvelin::cli::AddLintCommand(app, exitCode);
     tarvelin::cli::AddHistoryCommand(app, exitCode);
     tarvelin::cli::AddPadCheckCommand(app, exitCode);
+    tarvelin::cli::AddVerdictCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

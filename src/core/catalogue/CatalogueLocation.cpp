@@ -50,16 +50,31 @@ std::string UserDataFolder(const DataFolderEnvironment& environment) {
     return {};
 }
 
+std::string UserConfigFolder(const std::string& xdgConfigHome, const std::string& home) {
+    if (IsAbsolute(xdgConfigHome))
+        return TarvelinFolderIn(xdgConfigHome);
+    if (IsAbsolute(home)) {
+        const std::string folder = WithoutTrailingSlashes(home);
+        return TarvelinFolderIn((folder == "/" ? std::string{} : folder) + "/.config");
+    }
+    return {};
+}
+
 std::vector<std::string> CatalogueCandidates(const std::string& programFolder,
                                              const DataFolderEnvironment& environment) {
+    return DataFileCandidates(programFolder, environment, kCatalogueName);
+}
+
+std::vector<std::string> DataFileCandidates(const std::string& programFolder, const DataFolderEnvironment& environment,
+                                            const std::string& fileName) {
     std::vector<std::string> candidates;
     std::string beside = programFolder;
     if (!beside.empty() && beside.back() != '/')
         beside += '/';
-    candidates.push_back(beside + kCatalogueName);
+    candidates.push_back(beside + fileName);
 
     if (const std::string own = UserDataFolder(environment); !own.empty())
-        candidates.push_back(own + kCatalogueName);
+        candidates.push_back(own + fileName);
 
     const std::string dirs = environment.xdgDataDirs.empty() ? kDefaultDataDirs : environment.xdgDataDirs;
     std::size_t start = 0;
@@ -68,7 +83,7 @@ std::vector<std::string> CatalogueCandidates(const std::string& programFolder,
         if (end == std::string::npos)
             end = dirs.size();
         if (const std::string folder = dirs.substr(start, end - start); IsAbsolute(folder))
-            candidates.push_back(TarvelinFolderIn(folder) + kCatalogueName);
+            candidates.push_back(TarvelinFolderIn(folder) + fileName);
         start = end + 1;
     }
     return candidates;
@@ -76,7 +91,12 @@ std::vector<std::string> CatalogueCandidates(const std::string& programFolder,
 
 std::string LocateCatalogue(const std::string& programFolder, const DataFolderEnvironment& environment,
                             const std::function<bool(const std::string&)>& isFile) {
-    const std::vector<std::string> candidates = CatalogueCandidates(programFolder, environment);
+    return LocateDataFile(programFolder, environment, kCatalogueName, isFile);
+}
+
+std::string LocateDataFile(const std::string& programFolder, const DataFolderEnvironment& environment,
+                           const std::string& fileName, const std::function<bool(const std::string&)>& isFile) {
+    const std::vector<std::string> candidates = DataFileCandidates(programFolder, environment, fileName);
     for (const std::string& candidate : candidates) {
         if (isFile(candidate))
             return candidate;
@@ -98,10 +118,18 @@ DataFolderEnvironment ProcessDataFolderEnvironment() {
 }
 
 std::string DefaultCatalogue(const std::string& programFolder) {
-    return LocateCatalogue(programFolder, ProcessDataFolderEnvironment(), [](const std::string& path) {
+    return DefaultDataFile(programFolder, kCatalogueName);
+}
+
+std::string DefaultDataFile(const std::string& programFolder, const std::string& fileName) {
+    return LocateDataFile(programFolder, ProcessDataFolderEnvironment(), fileName, [](const std::string& path) {
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
     });
+}
+
+std::string DefaultUserConfigFolder() {
+    return UserConfigFolder(Variable("XDG_CONFIG_HOME"), ProcessDataFolderEnvironment().home);
 }
 
 } // namespace tarvelin

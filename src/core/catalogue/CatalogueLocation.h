@@ -42,10 +42,35 @@ struct DataFolderEnvironment {
 //   {"", "", ""} -> ""
 [[nodiscard]] std::string UserDataFolder(const DataFolderEnvironment& environment);
 
+// The places another shipped data file (the verdict rules "verdict-rules.txt") is looked for: the same folders, in the
+// same order, as the catalogue.
+//   "/opt/t/bin/", {"", "", "/home/a"}, "verdict-rules.txt"
+//       -> /opt/t/bin/verdict-rules.txt, /home/a/.local/share/tarvelin/verdict-rules.txt,
+//          /usr/local/share/tarvelin/verdict-rules.txt, /usr/share/tarvelin/verdict-rules.txt
+[[nodiscard]] std::vector<std::string> DataFileCandidates(const std::string& programFolder,
+                                                          const DataFolderEnvironment& environment,
+                                                          const std::string& fileName);
+
+// LocateCatalogue for another data file: the first candidate `isFile` accepts, else the one beside the program.
+[[nodiscard]] std::string LocateDataFile(const std::string& programFolder, const DataFolderEnvironment& environment,
+                                         const std::string& fileName,
+                                         const std::function<bool(const std::string&)>& isFile);
+
+// The author's own config folder for Tarvelin, ending in "/": $XDG_CONFIG_HOME/tarvelin/ when XDG_CONFIG_HOME is
+// absolute, else $HOME/.config/tarvelin/; empty when neither is usable. The author's own verdict rules live there.
+//   "/cfg/", "/home/a" -> "/cfg/tarvelin/";  "", "/home/a" -> "/home/a/.config/tarvelin/";  "rel", "" -> ""
+[[nodiscard]] std::string UserConfigFolder(const std::string& xdgConfigHome, const std::string& home);
+
 // This process's XDG_DATA_HOME, XDG_DATA_DIRS and HOME (the account's home folder where HOME is unset or empty).
 [[nodiscard]] DataFolderEnvironment ProcessDataFolderEnvironment();
 
 // LocateCatalogue with this process's environment, accepting regular files only.
 [[nodiscard]] std::string DefaultCatalogue(const std::string& programFolder);
+
+// LocateDataFile with this process's environment, accepting regular files only.
+[[nodiscard]] std::string DefaultDataFile(const std::string& programFolder, const std::string& fileName);
+
+// UserConfigFolder with this process's XDG_CONFIG_HOME and home folder.
+[[nodiscard]] std::string DefaultUserConfigFolder();
 
 } // namespace tarvelin

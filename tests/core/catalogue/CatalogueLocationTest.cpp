@@ -113,6 +113,29 @@ TEST(CatalogueLocationTest, UserDataFolder) {
     }
 }
 
+// The verdict rules are looked for where the catalogue is; the author's own rules live in the config folder.
+TEST(CatalogueLocationTest, OtherDataFilesAndTheConfigFolder) {
+    EXPECT_EQ(
+        DataFileCandidates("/opt/t/bin", {"", "/a", "/home/a"}, "verdict-rules.txt"),
+        (std::vector<std::string>{"/opt/t/bin/verdict-rules.txt", "/home/a/.local/share/tarvelin/verdict-rules.txt",
+                                  "/a/tarvelin/verdict-rules.txt"}));
+    struct Case {
+        std::string xdgConfigHome;
+        std::string home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/cfg/", "/home/a", "/cfg/tarvelin/"},
+        {"", "/home/a/", "/home/a/.config/tarvelin/"},
+        {"rel", "/", "/.config/tarvelin/"},
+        {"rel", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdgConfigHome + " | " + c.home);
+        EXPECT_EQ(UserConfigFolder(c.xdgConfigHome, c.home), c.expected);
+    }
+}
+
 // The real look-up against real files: a folder of that name or a missing file is not a catalogue.
 TEST(CatalogueLocationTest, DefaultCatalogueTakesRegularFilesOnly) {
     test::TempDir dir;

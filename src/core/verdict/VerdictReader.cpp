@@ -1,0 +1,250 @@
+#include "verdict/VerdictReader.h"
+
+#include "verdict/AnswerCharset.h"
+#include "verdict/VisibleText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::size_t kLongestSentence = 1000; // bytes; longer runs are matched in pieces
+constexpr std::size_t kRunOnBelow = 32; // a deciding exclamation shorter than this runs on into the next sentence
+constexpr std::size_t kSentenceBudget = 20000; // sentences judged at most, in page order
+
+struct Sentence {
+    TextWeight weight;
+    std::size_t block;
+    std::string_view text;
+};
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// Where a sentence ends: after . ! ? (or "…", "。") followed by a space.
+//   "Thank you! We got it." -> "Thank you!", "We got it."
+void SplitSentences(TextWeight weight, std::size_t block, std::string_view text, std::vector<Sentence>& out) {
+    std::size_t start = 0;
+    const auto add = [&](std::size_t end) {
+        while (start < end && text[start] == ' ')
+            ++start;
+        // A very long run without a full stop is matched in pieces cut at a space (or a character boundary).
+        while (end - start > kLongestSentence) {
+            std::size_t cut = text.rfind(' ', start + kLongestSentence);
+            if (cut == std::string_view::npos || cut <= start) {
+                cut = start + kLongestSentence;
+                while (cut > start && IsContinuation(static_cast<unsigned char>(text[cut])))
+                    --cut;
+            }
+            if (out.size() < kSentenceBudget)
+                out.push_back({weight, block, text.substr(start, cut - start)});
+            start = cut;
+            while (start < end && text[start] == ' ')
+                ++start;
+        }
+        if (end > start && out.size() < kSentenceBudget)
+            out.push_back({weight, block, text.substr(start, end - start)});
+        start = end;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::size_t after = 0;
+        if (c == '.' || c == '!' || c == '?')
+            after = i + 1;
+        else if (text.substr(i, 3) == "\xE2\x80\xA6" || text.substr(i, 3) == "\xE3\x80\x82")
+            after = i + 3;
+        if (after > 0 && (after == text.size() || text[after] == ' ')) {
+            add(after);
+            i = after - 1;
+        }
+    }
+    add(text.size());
+}
+
+// "Thank you!", "Danke!", "Error:": a heading that the next sentence explains.
+bool EndsLikeLeadIn(std::string_view text) {
+    return !text.empty() && (text.back() == '!' || text.back() == ':');
+}
+
+std::string Evidence(const std::vector<Sentence>& sentences, std::size_t first) {
+    std::string text(sentences[first].text);
+    const bool title = sentences[first].weight == TextWeight::Title;
+    for (std::size_t next = first + 1;
+         !title && next < sentences.size() && text.size() < kRunOnBelow && EndsLikeLeadIn(text); ++next) {
+        if (sentences[next].weight == TextWeight::Title)
+            continue;
+        text += ' ';
+        text += sentences[next].text;
+    }
+    return EvidenceText(text);
+}
+
+int Rank(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::NeedsPerson:
+        return 4;
+    case Verdict::AlreadyListed:
+        return 3;
+    case Verdict::Refused:
+        return 2;
+    case Verdict::Accepted:
+        return 1;
+    case Verdict::Unknown:
+        break;
+    }
+    return 0;
+}
+
+// The strongest verdict among the sentences of one weight, with its first sentence; Unknown when none has one.
+AnswerVerdict Decide(const std::vector<Sentence>& sentences, const std::vector<SentenceVerdict>& verdicts,
+                     TextWeight weight) {
+    std::size_t best = sentences.size();
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        if (sentences[i].weight != weight || verdicts[i].verdict == Verdict::Unknown)
+            continue;
+        if (best == sentences.size() || Rank(verdicts[i].verdict) > Rank(verdicts[best].verdict))
+            best = i;
+    }
+    if (best == sentences.size())
+        return {};
+    return {verdicts[best].verdict, verdicts[best].kind, Evidence(sentences, best)};
+}
+
+AnswerVerdict FromSignals(const PageText& page, const std::vector<Sentence>& sentences,
+                          const std::vector<SentenceVerdict>& verdicts) {
+    const PageSignal* chosen = nullptr;
+    for (const NeedKind kind : {NeedKind::BrowserCheck, NeedKind::Captcha, NeedKind::Login}) {
+        for (const PageSignal& signal : page.signals) {
+            if (chosen == nullptr && signal.kind == kind)
+                chosen = &signal;
+        }
+    }
+    if (chosen == nullptr)
+        return {};
+    // The page's own words for it where the rules find them (the title last), else the message shown before it,
+    // else the title.
+    for (const bool title : {false, true}) {
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            if ((sentences[i].weight == TextWeight::Title) == title && verdicts[i].verdict == Verdict::NeedsPerson &&
+                verdicts[i].kind == chosen->kind)
+                return {Verdict::NeedsPerson, chosen->kind, Evidence(sentences, i)};
+        }
+    }
+    std::string evidence = chosen->context;
+    for (std::size_t i = 0; evidence.empty() && i < page.blocks.size(); ++i) {
+        if (page.blocks[i].weight == TextWeight::Title)
+            evidence = page.blocks[i].text;
+    }
+    return {Verdict::NeedsPerson, chosen->kind, EvidenceText(evidence)};
+}
+
+bool IsPlainText(std::string_view contentType) {
+    std::string type;
+    for (const char c : contentType.substr(0, contentType.find(';'))) {
+        if (c != ' ' && c != '\t')
+            type += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return type == "text/plain" || type == "application/json" || type.ends_with("+json") || type == "text/json";
+}
+
+} // namespace
+
+std::string EvidenceText(std::string_view sentence, std::size_t maxCharacters) {
+    std::string collapsed;
+    collapsed.reserve(std::min(sentence.size(), maxCharacters * 4 + 4));
+    std::size_t characters = 0;
+    std::size_t lastSpace = std::string::npos;
+    bool space = false;
+    bool cut = false;
+    for (std::size_t i = 0; i < sentence.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(sentence[i]);
+        if (c < 0x20 || c == 0x7F || c == ' ') {
+            space = !collapsed.empty();
+            continue;
+        }
+        if (!IsContinuation(c)) {
+            if (characters + (space ? 1 : 0) >= maxCharacters) {
+                cut = true;
+                break;
+            }
+            if (space) {
+                lastSpace = collapsed.size();
+                collapsed += ' ';
+                ++characters;
+            }
+            space = false;
+            ++characters;
+        }
+        collapsed += static_cast<char>(c);
+    }
+    if (!cut)
+        return collapsed;
+    // Cut at the last word boundary when there is one not too far back.
+    if (lastSpace != std::string::npos && lastSpace > 0 && collapsed.size() - lastSpace < 40)
+        collapsed.resize(lastSpace);
+    while (!collapsed.empty() && IsContinuation(static_cast<unsigned char>(collapsed.back())))
+        collapsed.pop_back();
+    if (!collapsed.empty() && static_cast<unsigned char>(collapsed.back()) >= 0xC0)
+        collapsed.pop_back();
+    return collapsed + " ...";
+}
+
+AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, const VerdictRules& rules) {
+    bytes = bytes.substr(0, std::min(bytes.size(), kReadAnswer));
+    const std::string text = AnswerToUtf8(bytes, AnswerCharset(bytes, contentType));
+    PageText page = IsPlainText(contentType) ? ReadPlainText(text) : ReadVisibleText(text);
+    for (TextBlock& block : page.blocks) {
+        // The parser passes through what it is given, but a character reference can still name a lone surrogate.
+        if (!IsValidUtf8(block.text))
+            block.text = AnswerToUtf8(block.text, "UTF-8");
+    }
+    std::vector<Sentence> sentences;
+    for (std::size_t b = 0; b < page.blocks.size(); ++b)
+        SplitSentences(page.blocks[b].weight, b, page.blocks[b].text, sentences);
+    std::vector<std::string_view> texts;
+    texts.reserve(sentences.size());
+    for (const Sentence& sentence : sentences)
+        texts.push_back(sentence.text);
+    const std::vector<SentenceVerdict> verdicts = rules.JudgeSentences(texts);
+
+    if (AnswerVerdict strong = Decide(sentences, verdicts, TextWeight::Message); strong.verdict != Verdict::Unknown)
+        return strong;
+    if (AnswerVerdict signal = FromSignals(page, sentences, verdicts); signal.verdict != Verdict::Unknown)
+        return signal;
+    if (AnswerVerdict body = Decide(sentences, verdicts, TextWeight::Body); body.verdict != Verdict::Unknown)
+        return body;
+    return Decide(sentences, verdicts, TextWeight::Title);
+}
+
+JudgedAnswerFile JudgeAnswerFile(const std::string& path, const VerdictRules& rules) {
+    JudgedAnswerFile judged;
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        judged.error = "cannot read: it is a folder";
+        return judged;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        judged.error = std::string("cannot open: ") + std::strerror(errno);
+        return judged;
+    }
+    std::string bytes;
+    bytes.resize(kReadAnswer);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        judged.error = "cannot read";
+        return judged;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    judged.verdict = JudgeAnswer(bytes, "", rules);
+    return judged;
+}
+
+} // namespace tarvelin
