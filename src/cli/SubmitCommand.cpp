@@ -64,7 +64,9 @@ struct SubmitOptions {
     bool json = false;
     bool noPadCheck = false;
     bool noHistory = false;
+    std::string verdictRules;
 };
+
 
 std::atomic<bool> g_interrupted{false};
 
@@ -233,6 +235,45 @@ void PrintDryRun(const SubmissionRun& run, const std::vector<PreparedSite>& site
     std::fflush(stdout);
 }
 
+// What the sites said, when some answer was judged:
+//   "12 sites: 5 accepted, 2 already listed, 1 refused, 1 needs a person, 3 not done"
+std::string VerdictLine(const RunSummary& summary) {
+    std::string line = std::to_string(summary.total) + (summary.total == 1 ? " site:" : " sites:");
+    const char* separator = " ";
+    for (const Verdict verdict :
+         {Verdict::Accepted, Verdict::AlreadyListed, Verdict::Refused, Verdict::NeedsPerson, Verdict::Unknown}) {
+        if (const int count = summary.Verdicts(verdict); count > 0) {
+            line += separator + std::to_string(count) + " " + std::string(VerdictName(verdict));
+            separator = ", ";
+        }
+    }
+    const int done = summary.Count(SiteStatus::Done);
+    if (const int unjudged = done - summary.Judged(); unjudged > 0) {
+        line += separator + std::to_string(unjudged) + " done, not judged";
+        separator = ", ";
+    }
+    if (const int skipped = summary.Count(SiteStatus::Skipped); skipped > 0) {
+        line += separator + std::to_string(skipped) + " skipped";
+        separator = ", ";
+    }
+    if (const int notDone = summary.total - done - summary.Count(SiteStatus::Skipped); notDone > 0)
+        line += separator + std::to_string(notDone) + " not done";
+    return line;
+}
+
+// "2 sites need a person: Papa (captcha), Quebec (login)"; "" when none does.
+std::string NeedPersonLine(const RunSummary& summary) {
+    if (summary.needPerson.empty())
+        return {};
+    std::string line = std::to_string(summary.needPerson.size()) +
+                       (summary.needPerson.size() == 1 ? " site needs a person: " : " sites need a person: ");
+    for (std::size_t i = 0; i < summary.needPerson.size(); ++i) {
+        const auto& [name, why] = summary.needPerson[i];
+        line += (i > 0 ? ", " : "") + Printable(name) + (why.empty() || why == "none" ? "" : " (" + why + ")");
+    }
+    return line;
+}
+
 int Submit(const SubmitOptions& options) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
@@ -263,9 +304,13 @@ int Submit(const SubmitOptions& options) {
     SubmitEvents events(g_interrupted, stderr);
     SubmitStatusList status(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     status.SetPrintLines(!options.json);
-    RunAssembly assembly({cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""},
-                         {messages, connectivity, events, status, profile});
+    RunSettings settings{cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""};
+    UseShippedVerdictRules(settings, ProgramFolder(), options.verdictRules);
+    RunAssembly assembly(settings, {messages, connectivity, events, status, profile});
     if (!assembly.Open() || !assembly.VersionSupported())
+        return 1;
+    // A rule that cannot be read is an error to mend before a run, not a run whose verdicts silently went missing.
+    if (!assembly.VerdictRulesError().empty())
         return 1;
     SubmissionRun& run = assembly.Run();
     events.SetRun(run);
@@ -341,6 +386,10 @@ int Submit(const SubmitOptions& options) {
         json.PrintSummary(summary, assembly.Report().Path(), reportComplete);
     } else {
         std::printf("%s\n", SummaryLine(summary).c_str());
+        if (summary.Judged() > 0)
+            std::printf("%s\n", VerdictLine(summary).c_str());
+        if (const std::string needPerson = NeedPersonLine(summary); !needPerson.empty())
+            std::printf("%s\n", needPerson.c_str());
         std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", assembly.Report().Path().c_str());
     }
     std::fflush(stdout);
@@ -406,6 +455,10 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
                       "Take the first-time flag, categories and ids not given from the last run for this PAD URL");
     command->add_flag("--json", options->json,
                       "One JSON object per line as each site finishes, then a summary object (see the README)");
+    command->add_option("--verdict-rules", options->verdictRules,
+                        "Your own verdict rules on top of the shipped ones (default: verdict-rules.txt in "
+                        "~/.config/tarvelin/ when it exists)")
+        ->type_name("FILE");
     command->add_flag("--no-pad-check", options->noPadCheck,
                       "Submit without first checking that the PAD URL answers with a PAD file");
     command->callback([options, &exitCode] { exitCode = Submit(*options); });

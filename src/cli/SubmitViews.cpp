@@ -55,7 +55,7 @@ void SubmitStatusList::SiteFinished(const FinishedSite& site) {
         return;
     ClearProgress();
     std::fprintf(m_out, "[%d/%d] %s: %s\n", site.row + 1, site.rowCount, Printable(site.name).c_str(),
-                 Printable(StatusLine(site.outcome)).c_str());
+                 Printable(StatusLineWithVerdict(site.outcome)).c_str());
     std::fflush(m_out);
 }
 

@@ -151,6 +151,12 @@ std::string ResponseCell(const ReportRow& row) {
         if (!status.empty())
             cell += " " + status;
     }
+    // What the site said, in its own words: `accepted ("Thank you!")`.
+    if (!row.verdict.empty()) {
+        cell += " " + EscapeHtml(row.verdict);
+        if (!row.evidence.empty())
+            cell += " (&quot;" + EscapeHtml(row.evidence) + "&quot;)";
+    }
     return cell;
 }
 

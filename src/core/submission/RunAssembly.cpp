@@ -1,10 +1,19 @@
 #include "submission/RunAssembly.h"
 
+#include "MessageSink.h"
+#include "catalogue/CatalogueLocation.h"
 #include "catalogue/Scrambler.h"
 
 #include <utility>
 
 namespace tarvelin {
+
+void UseShippedVerdictRules(RunSettings& settings, const std::string& programFolder, const std::string& userFile) {
+    constexpr const char* kRulesFile = "verdict-rules.txt";
+    settings.shippedRules = DefaultDataFile(programFolder, kRulesFile);
+    settings.userRulesRequired = !userFile.empty();
+    settings.userRules = settings.userRulesRequired ? userFile : DefaultUserConfigFolder() + kRulesFile;
+}
 
 RunAssembly::RunAssembly(RunSettings settings, RunPorts ports)
     : m_settings(std::move(settings)), m_ports(ports), m_dataFile(m_settings.catalogue, ports.messages, DataFileKey),
@@ -21,9 +30,22 @@ bool RunAssembly::Open() {
     m_version = m_dataFile.ReadDataFileVersion();
     if (m_dataFile.LastReadFailed())
         return false;
+    if (!m_settings.shippedRules.empty()) {
+        LoadedVerdictRules loaded =
+            LoadVerdictRules(m_settings.shippedRules, m_settings.userRules, m_settings.userRulesRequired);
+        if (loaded.error) {
+            m_rulesError = loaded.error->Text();
+            m_ports.messages.ShowMessage(
+                {"", "The verdict rules cannot be used (" + m_rulesError + "); answers are not judged.",
+                 MessageIcon::Warning});
+        } else {
+            m_rules = std::make_unique<VerdictRules>(std::move(loaded.rules));
+        }
+    }
     m_run = std::make_unique<SubmissionRun>(RunEnvironment{m_dataFile, m_ports.statusList, m_ports.messages,
                                                            m_ports.connectivity, m_ports.events, m_ports.profile,
-                                                           m_submitter, m_report, m_settings.outputFolder, m_version});
+                                                           m_submitter, m_report, m_settings.outputFolder, m_version,
+                                                           m_rules.get()});
     m_run->SetSitesAtOnce(m_settings.sitesAtOnce);
     return true;
 }

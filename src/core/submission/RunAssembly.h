@@ -6,6 +6,7 @@
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionRun.h"
 #include "submission/Transfer.h"
+#include "verdict/VerdictRules.h"
 
 #include <chrono>
 #include <memory>
@@ -26,7 +27,17 @@ struct RunSettings {
     std::chrono::milliseconds timeout{30000};  // the longest one site (or the PAD check) may take
     int sitesAtOnce = 1;                       // 1 to kMaxSitesAtOnce
     std::string caFile;                        // trusted certificates; "" for the system's
+    // The verdict rules: the shipped file (none: answers are not judged), and the author's own on top of it ("" for
+    // none), which must exist when `userRulesRequired` (named on the command line) and may be missing otherwise.
+    std::string shippedRules;
+    std::string userRules;
+    bool userRulesRequired = false;
 };
+
+// The verdict rules a program uses: the shipped "verdict-rules.txt" where the catalogue would be found (beside the
+// program, in the author's data folder, in the system's), and on top of it `userFile`, or when that is "" the
+// author's own file in the config folder (~/.config/tarvelin/verdict-rules.txt) if there is one.
+void UseShippedVerdictRules(RunSettings& settings, const std::string& programFolder, const std::string& userFile = {});
 
 // The parts a front end needs of the world around a run: where messages go, the connectivity check, the event pump,
 // the status list and the author's answers. Each is kept by reference and must outlive the assembly.
@@ -51,9 +62,12 @@ public:
     RunAssembly(const RunAssembly&) = delete;
     RunAssembly& operator=(const RunAssembly&) = delete;
 
-    // Reads the catalogue's version line and makes the engine. False, after the reader's message, when the catalogue
-    // cannot be read (missing, no regular file).
+    // Reads the catalogue's version line and the verdict rules, and makes the engine. False, after the reader's
+    // message, when the catalogue cannot be read (missing, no regular file). Rules that cannot be used are told once
+    // (VerdictRulesError) and the run's answers are then not judged.
     [[nodiscard]] bool Open();
+    // Why the verdict rules could not be used: "FILE:LINE: why"; "" when they could (or none were named).
+    [[nodiscard]] const std::string& VerdictRulesError() const { return m_rulesError; }
     // Whether this program reads the catalogue's version; when not, the message has been shown. The engine checks it
     // again before every run.
     [[nodiscard]] bool VersionSupported() { return m_dataFile.CheckDataFileVersion(m_version); }
@@ -72,6 +86,8 @@ private:
     RunSettings m_settings;
     RunPorts m_ports;
     std::string m_version;
+    std::unique_ptr<VerdictRules> m_rules; // null: answers are not judged
+    std::string m_rulesError;
     SiteDataFile m_dataFile;
     HTTPClass m_http;
     Transfer m_transfer;

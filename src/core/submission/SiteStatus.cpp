@@ -46,5 +46,23 @@ std::string StatusLine(const SiteOutcome& outcome) {
     return line + " (" + outcome.detail + ")";
 }
 
+std::string VerdictText(const SiteOutcome& outcome) {
+    if (!outcome.judged)
+        return {};
+    std::string text(VerdictName(outcome.verdict.verdict));
+    if (outcome.verdict.verdict == Verdict::NeedsPerson && outcome.verdict.kind != NeedKind::None)
+        text += " (" + std::string(NeedKindName(outcome.verdict.kind)) + ")";
+    return text;
+}
+
+std::string StatusLineWithVerdict(const SiteOutcome& outcome) {
+    std::string line = StatusLine(outcome);
+    if (!outcome.judged)
+        return line;
+    line += ", " + VerdictText(outcome);
+    if (!outcome.verdict.evidence.empty())
+        line += " (\"" + outcome.verdict.evidence + "\")";
+    return line;
+}
 
 } // namespace tarvelin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/AnswerVerdict.h"
+
+#include <cstddef>
 #include <string>
 
 namespace tarvelin {
@@ -21,6 +24,9 @@ enum class SiteStatus {
 
 inline constexpr int kSiteStatusCount = static_cast<int>(SiteStatus::Skipped) + 1;
 
+// How many verdicts an answer can have (Verdict::Unknown to Verdict::NeedsPerson).
+inline constexpr std::size_t kJudgedVerdicts = static_cast<std::size_t>(Verdict::NeedsPerson) + 1;
+
 // What posting one site came to.
 //   {SiteError, "", 404, "/out/rs_A.html"}        -> "Site error (HTTP 404)", the answer saved and linked
 //   {NoResponse, "timed out after 30 s", 0, ""}   -> "No response"
@@ -29,6 +35,10 @@ struct SiteOutcome {
     std::string detail;     // why, in a few words; "" when there is nothing to add
     long httpStatus = 0;    // the final HTTP status, 0 when none arrived
     std::string answerFile; // the saved answer; "" when nothing was saved
+    // What the site's answer says, read from a Done site's saved answer; `judged` false when it was not read (any
+    // other status, or a run without verdict rules).
+    bool judged = false;
+    AnswerVerdict verdict;
 };
 
 // The one text of each status, as the status list, the command line and the report show it.
@@ -42,5 +52,13 @@ struct SiteOutcome {
 // "Site error (HTTP 503; empty answer)".
 [[nodiscard]] std::string StatusLine(const SiteOutcome& outcome);
 
+
+// The verdict of a judged outcome with its kind, "" when the answer was not judged:
+//   accepted -> "accepted";  needs a person, captcha -> "needs a person (captcha)";  not judged -> ""
+[[nodiscard]] std::string VerdictText(const SiteOutcome& outcome);
+
+// The status line with the verdict and its evidence, as the command line prints a site:
+//   Done, accepted ("Thank you! Your PAD file has been received.")   Done, unknown   No response (timed out after 30 s)
+[[nodiscard]] std::string StatusLineWithVerdict(const SiteOutcome& outcome);
 
 } // namespace tarvelin

@@ -8,6 +8,7 @@
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionViews.h"
 #include "submission/SubmitRequest.h"
+#include "verdict/VerdictReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -146,6 +147,14 @@ RunSummary SubmissionRun::Summary() const {
     RunSummary summary;
     summary.total = RowCount();
     summary.counts = m_counts;
+    for (std::size_t row = 0; row < m_outcomes.size(); ++row) {
+        const SiteOutcome& outcome = m_outcomes[row];
+        if (outcome.status != SiteStatus::Done || !outcome.judged)
+            continue;
+        ++summary.verdicts[static_cast<std::size_t>(outcome.verdict.verdict)];
+        if (outcome.verdict.verdict == Verdict::NeedsPerson)
+            summary.needPerson.emplace_back(m_selected[row].name, std::string(NeedKindName(outcome.verdict.kind)));
+    }
     return summary;
 }
 
@@ -308,7 +317,13 @@ void SubmissionRun::RunSubmission() {
             continue;
         }
         std::vector<SiteSubmitter::Finished> ended;
-        m_env.events.RunWhileResponsive([&] { ended = m_env.submitter.WaitForFinished(); });
+        // A done site's answer is judged where it was fetched: off the window's thread, while the window stays
+        // responsive.
+        m_env.events.RunWhileResponsive([&] {
+            ended = m_env.submitter.WaitForFinished();
+            for (SiteSubmitter::Finished& site : ended)
+                JudgeAnswer(site.outcome);
+        });
         const auto now = std::chrono::system_clock::now();
         for (SiteSubmitter::Finished& site : ended) {
             --inFlight;
@@ -330,6 +345,14 @@ void SubmissionRun::RunSubmission() {
     }
 }
 
+void SubmissionRun::JudgeAnswer(SiteOutcome& outcome) const {
+    if (m_env.verdictRules == nullptr || outcome.status != SiteStatus::Done || outcome.answerFile.empty())
+        return;
+    const JudgedAnswerFile judged = JudgeAnswerFile(outcome.answerFile, *m_env.verdictRules);
+    outcome.judged = judged.error.empty();
+    outcome.verdict = judged.verdict;
+}
+
 void SubmissionRun::StartSite(const PreparedSite& site, int tag) {
     SetOutcome(site.row, Plain(SiteStatus::Submitting));
     m_env.submitter.StartSite(tag, site.request, m_answerFiles[static_cast<std::size_t>(site.row)], site.record.method);
@@ -349,7 +372,9 @@ void SubmissionRun::ReportFinishedRows(const std::vector<PreparedSite>& sites,
                             outcome.answerFile,
                             StatusText(outcome),
                             outcome.detail,
-                            outcome.status == SiteStatus::Done};
+                            outcome.status == SiteStatus::Done,
+                            VerdictText(outcome),
+                            outcome.judged ? outcome.verdict.evidence : std::string{}};
         const bool reportWasOpen = m_env.report.IsOpen();
         if (!reportWasOpen || !m_env.report.AddReportRow(row).empty()) {
             // The row is missing from the report. The outcome of the site itself is kept in the detail.

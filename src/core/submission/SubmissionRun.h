@@ -23,6 +23,7 @@ class SiteDataFile;
 class SiteSubmitter;
 class StatusListView;
 class SubmissionProfile;
+class VerdictRules;
 
 // Everything a run works with. The front end owns all of it and keeps it alive as long as the engine.
 struct RunEnvironment {
@@ -36,6 +37,8 @@ struct RunEnvironment {
     ReportWriter& report;
     std::string appPath;         // where the answer files go; ends with "/"
     std::string dataFileVersion; // line 2 of the data file, read at start-up
+    // What each done site's saved answer is judged by; null: answers are not judged.
+    const VerdictRules* verdictRules = nullptr;
 };
 
 inline constexpr int kMaxSitesAtOnce = 64;
@@ -53,6 +56,17 @@ struct PreparedSite {
 struct RunSummary {
     std::array<int, kSiteStatusCount> counts{};
     int total = 0;
+    // Done rows by what their answer says, indexed by Verdict; judged rows only.
+    std::array<int, kJudgedVerdicts> verdicts{};
+    // The done sites whose answer asks for a person, in list order: name and why ("captcha").
+    std::vector<std::pair<std::string, std::string>> needPerson;
+    [[nodiscard]] int Verdicts(Verdict verdict) const { return verdicts[static_cast<std::size_t>(verdict)]; }
+    [[nodiscard]] int Judged() const {
+        int judged = 0;
+        for (const int count : verdicts)
+            judged += count;
+        return judged;
+    }
     [[nodiscard]] int Count(SiteStatus status) const { return counts[static_cast<std::size_t>(status)]; }
     // Every row took the submission, in this run or lately (skipped for that).
     [[nodiscard]] bool AllDone() const { return Count(SiteStatus::Done) + Count(SiteStatus::Skipped) == total; }
@@ -124,6 +138,8 @@ private:
     void TellState();
     [[nodiscard]] int StartRow() const;
     void StartSite(const PreparedSite& site, int tag);
+    // Reads what a done site's saved answer says into its outcome (nothing for any other status).
+    void JudgeAnswer(SiteOutcome& outcome) const;
     void ReportFinishedRows(const std::vector<PreparedSite>& sites, std::vector<std::optional<SiteOutcome>>& finished,
                             std::size_t& reported);
     void ShowProgress();

@@ -250,9 +250,10 @@ bool frmWizard::Startup() {
                          ? QFile::decodeName(QByteArray::fromStdString(DefaultCatalogue(PathBytes(m_appPath))))
                          : QFileInfo(m_options.cataloguePath).absoluteFilePath();
     const bool haveFolder = DecideOutputFolder();
-    m_assembly = std::make_unique<RunAssembly>(
-        RunSettings{PathBytes(m_dataFilePath), PathBytes(m_outputFolder), kSiteTimeout, 1, ""},
-        RunPorts{*this, *m_connectivity, m_events, *m_submission, *m_answers});
+    RunSettings settings{PathBytes(m_dataFilePath), PathBytes(m_outputFolder), kSiteTimeout, 1, ""};
+    UseShippedVerdictRules(settings, PathBytes(m_appPath));
+    m_assembly =
+        std::make_unique<RunAssembly>(settings, RunPorts{*this, *m_connectivity, m_events, *m_submission, *m_answers});
 
     m_sitesPending = true;
     for (const WizardStep step : kWizardSteps)

@@ -126,6 +126,25 @@ void SubmissionPage::ProgressChanged(const RunProgress& progress) {
     ShowProgress(progress.finished, progress.total, progress.done);
 }
 
+void SubmissionPage::RunEnded(const RunSummary& summary) {
+    // The run's end says what the sites said, when their answers were read.
+    if (summary.Judged() == 0)
+        return;
+    QStringList parts;
+    const std::pair<Verdict, const char*> shown[] = {{Verdict::Accepted, "accepted"},
+                                                     {Verdict::AlreadyListed, "already listed"},
+                                                     {Verdict::Refused, "refused"},
+                                                     {Verdict::NeedsPerson, "need a person"},
+                                                     {Verdict::Unknown, "unknown"}};
+    for (const auto& [verdict, text] : shown) {
+        if (const int count = summary.Verdicts(verdict); count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(text));
+    }
+    m_progressText->setText(m_progressText->text() + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
+                            QStringLiteral(")"));
+    m_progressText->setToolTip(m_progressText->text());
+}
+
 void SubmissionPage::EnsureColumns() {
     if (!m_status->isHeaderHidden())
         return;
@@ -167,11 +186,15 @@ void SubmissionPage::ShowStatus(int row, const SiteOutcome& outcome) {
 }
 
 void SubmissionPage::Show(QTreeWidgetItem& item, const SiteOutcome& outcome) {
-    item.setText(2, TextFromBytes(StatusText(outcome)));
+    // A done site shows what its answer said: "Done: accepted", with the site's own sentence as the reason.
+    const std::string verdict = VerdictText(outcome);
+    item.setText(2, TextFromBytes(verdict.empty() ? StatusText(outcome) : StatusText(outcome) + ": " + verdict));
     // The Status column is narrow: the reason ("timed out after 30 s") is there for whoever points at the row. The
     // name and the address may be cut by their columns: pointing at them shows them whole, with the reason below.
     // A status with nothing to add carries no reason, so that none of an earlier run stays behind.
-    const QString reason = outcome.detail.empty() ? QString() : TextFromBytes(StatusLine(outcome));
+    QString reason = outcome.detail.empty() ? QString() : TextFromBytes(StatusLine(outcome));
+    if (outcome.judged && !outcome.verdict.evidence.empty())
+        reason = TextFromBytes("\"" + outcome.verdict.evidence + "\"");
     for (const int column : {0, 1})
         item.setToolTip(column, reason.isEmpty() ? item.text(column) : item.text(column) + u'\n' + reason);
     item.setToolTip(2, reason);

@@ -45,6 +45,7 @@ public:
     // RunObserver
     void RunStateChanged(const RunStateChange& change) override;
     void ProgressChanged(const RunProgress& progress) override;
+    void RunEnded(const RunSummary& summary) override;
     [[nodiscard]] const RunStateChange& State() const { return m_state; }
 
     // Says where the report and the answers go when that is not the program's folder; hidden for "".
