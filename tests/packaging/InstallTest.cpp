@@ -77,7 +77,6 @@ TEST_F(InstallTest, EveryFileLandsInItsPlaceAndNothingElseIsInstalled) {
         "usr/share/man/man1/tarvelin-demo-sites.1.gz",
         "usr/share/doc/tarvelin/copyright",
         "usr/share/doc/tarvelin/changelog.gz",
-        "usr/share/lintian/overrides/tarvelin",
     };
 #ifdef TARVELIN_WITH_WIZARD
     expected.insert({"usr/bin/tarvelin", "usr/share/man/man1/tarvelin.1.gz",

@@ -123,8 +123,9 @@ TEST_F(PackageTest, HasNoMaintainerScripts) {
 TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
     if (std::string(TARVELIN_LINTIAN).empty())
         GTEST_SKIP() << "lintian is not installed (scripts/ensure-packages.sh installs it)";
-    // Lintian's default level: errors and warnings are shown, and either fails the check. Its overrides are the ones
-    // the package installs under usr/share/lintian/overrides, each with its reason.
+    // Lintian's default level: errors and warnings are shown, and either fails the check. A tag that is wrong for this
+    // package would be overridden in packaging/lintian-overrides, installed as usr/share/lintian/overrides/tarvelin
+    // with its reason beside it; none is.
     std::vector<std::string> args = {"--fail-on", "error,warning"};
     if (::geteuid() == 0)
         args.push_back("--allow-root");
