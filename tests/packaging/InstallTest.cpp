@@ -74,6 +74,9 @@ TEST_F(InstallTest, EveryFileLandsInItsPlaceAndNothingElseIsInstalled) {
         "usr/bin/tarvelin-demo-sites",
         "usr/share/tarvelin/projenc.ini",
         "usr/share/man/man1/tarvelin-cli.1.gz",
+        "usr/share/man/man1/tarvelin-demo-sites.1.gz",
+        "usr/share/doc/tarvelin/copyright",
+        "usr/share/doc/tarvelin/changelog.gz",
     };
 #ifdef TARVELIN_WITH_WIZARD
     expected.insert({"usr/bin/tarvelin", "usr/share/man/man1/tarvelin.1.gz",
