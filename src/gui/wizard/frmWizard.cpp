@@ -1,13 +1,14 @@
-#include "TarvelinBuild.h"
 #include "catalogue/CatalogueLocation.h"
 #include "frmWizard.h"
 
 #include "AuthorAnswers.h"
-#include "ByteText.h"
 #include "HelpWindow.h"
+#include "HistoryAssist.h"
 #include "MessageBoxSeam.h"
+#include "RunController.h"
 #include "StringTable.h"
 #include "Twips.h"
+#include "ViewerLauncher.h"
 #include "WizardLook.h"
 #include "WizardSettings.h"
 #include "pages/AffiliatePage.h"
@@ -18,56 +19,33 @@
 #include "pages/SubmissionPage.h"
 
 #include "Connectivity.h"
-#include "catalogue/Scrambler.h"
-#include "history/RunHistory.h"
-#include "submission/RunAssembly.h"
-#include "submission/PadCheck.h"
 #include "submission/SubmissionRun.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <iterator>
-#include <limits>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLibrary>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
 
 namespace tarvelin {
 
 namespace {
-
-const Message kNoConnection{"",
-                            "This application requires you to be connected to the internet.\r\n"
-                            "You are not connected to internet. Please check.",
-                            MessageIcon::Information};
 
 // Page panels by step; the page in view is at left 0.
 constexpr TwipsPlace kPagePlaces[] = {{0, 1080, 7155, 4308}, {0, 960, 7155, 4548}, {0, 960, 7155, 4548},
                                       {0, 960, 7155, 4548},  {0, 960, 7155, 4668}, {0, 960, 6912, 4425}};
 static_assert(std::size(kPagePlaces) == kWizardSteps.size());
 constexpr int kOutOfView = -10000;
-
-// The longest one site may take, and the PAD file's check before a run.
-constexpr std::chrono::milliseconds kSiteTimeout{30000};
-
-// The answers of the question about sites that took the PAD file lately, by the index the seam returns.
-enum RecentSitesAnswer { kSendAgain = 0, kSkipThem = 1, kCancelRun = 2 };
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -94,19 +72,6 @@ QFrame* MakeLine(QWidget* parent, const char* name, const QRect& place, const QC
     line->setPalette(palette);
     line->setAutoFillBackground(true);
     return line;
-}
-
-// One flag per entry of the site list: the first `wanted[name]` entries of each name.
-std::vector<bool> EntriesNamed(const SitesPage& list, std::map<std::string, int> wanted) {
-    std::vector<bool> flags(static_cast<std::size_t>(list.Count()), false);
-    for (int entry = 0; entry < list.Count(); ++entry) {
-        const auto name = wanted.find(list.EntryText(entry));
-        if (name != wanted.end() && name->second > 0) {
-            flags[static_cast<std::size_t>(entry)] = true;
-            --name->second;
-        }
-    }
-    return flags;
 }
 
 } // namespace
@@ -139,14 +104,21 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
     m_answers = std::make_unique<AuthorAnswers>(*m_sites, *m_categories, *m_affiliates);
     BuildNavStrip();
 
+    m_historyAssist = std::make_unique<HistoryAssist>(
+        *this, *m_answers, [this] { return History(); }, [this] { m_controller->OnSiteSelectionEdited(); });
+    m_controller = std::make_unique<RunController>(*this, *m_connectivity, *m_answers, *m_historyAssist);
+    m_viewerLauncher = std::make_unique<ViewerLauncher>(*this, m_options.openReport);
+
     connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
-    connect(m_sites, &SitesPage::SelectionEdited, this, &frmWizard::OnSiteSelectionEdited);
+    connect(m_sites, &SitesPage::SelectionEdited, this, [this] { m_controller->OnSiteSelectionEdited(); });
     connect(m_sites, &SitesPage::SelectButtonClicked, this, &frmWizard::OnSelectButton);
-    connect(m_sites, &SitesPage::RememberedPadUrlChosen, this, &frmWizard::OnRememberedPadUrlChosen);
-    connect(m_submission->Submit(), &QPushButton::clicked, this, &frmWizard::OnSubmit);
-    connect(m_submission->StopButton(), &QPushButton::clicked, this, &frmWizard::OnStop);
-    connect(m_submission->PauseButton(), &QPushButton::clicked, this, &frmWizard::OnPauseOrResume);
-    connect(m_submission->DisplayResult(), &QPushButton::clicked, this, &frmWizard::OnDisplayResult);
+    connect(m_sites, &SitesPage::RememberedPadUrlChosen, this,
+            [this](const QString& url) { m_historyAssist->OnRememberedPadUrlChosen(url); });
+    connect(m_submission->Submit(), &QPushButton::clicked, this, [this] { m_controller->OnSubmit(); });
+    connect(m_submission->StopButton(), &QPushButton::clicked, this, [this] { m_controller->OnStop(); });
+    connect(m_submission->PauseButton(), &QPushButton::clicked, this, [this] { m_controller->OnPauseOrResume(); });
+    connect(m_submission->DisplayResult(), &QPushButton::clicked, this,
+            [this] { m_viewerLauncher->OnDisplayResult(ReportFile()); });
     connect(m_submission->SitesAtOnce(), &QSpinBox::valueChanged, this, [](int sites) { WriteSitesAtOnce(sites); });
 
     // F1 is the window's, whichever control has the focus and whatever Shift, Ctrl and Alt say.
@@ -242,38 +214,26 @@ bool frmWizard::Startup() {
     m_lblVersion->setText(QStringLiteral("1.2"));
 
     if (!m_connectivity->IsConnected())
-        ShowMessage(kNoConnection);
+        ShowMessage(kNoConnectionMessage);
 
     m_appPath = WithSlash(QCoreApplication::applicationDirPath());
+    m_viewerLauncher->SetAppPath(m_appPath);
 
     m_dataFilePath = m_options.cataloguePath.isEmpty()
                          ? QFile::decodeName(QByteArray::fromStdString(DefaultCatalogue(PathBytes(m_appPath))))
                          : QFileInfo(m_options.cataloguePath).absoluteFilePath();
     const bool haveFolder = DecideOutputFolder();
-    RunSettings settings{PathBytes(m_dataFilePath), PathBytes(m_outputFolder), kSiteTimeout, 1, ""};
-    UseShippedVerdictRules(settings, PathBytes(m_appPath));
-    m_assembly =
-        std::make_unique<RunAssembly>(settings, RunPorts{*this, *m_connectivity, m_events, *m_submission, *m_answers});
+    m_controller->Assemble(PathBytes(m_dataFilePath), PathBytes(m_outputFolder), PathBytes(m_appPath));
 
-    m_sitesPending = true;
     for (const WizardStep step : kWizardSteps)
         PlacePage(step, false);
 
     ApplyStringTableCaptions(*this);
 
     // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
-    if (!m_assembly->Open())
+    if (!m_controller->Open(m_options.historyPath))
         return false;
-    m_run = &m_assembly->Run();
-    m_submission->FollowRun(m_run);
-    m_run->AddObserver(*m_submission);
-    m_run->AddObserver(*this);
-
-    // The run history: one that cannot be used has said so once, and the wizard goes on without it.
-    m_history = std::make_unique<RunHistory>(*this);
-    if (m_history->Open(m_options.historyPath.isEmpty() ? DefaultHistoryPath() : PathBytes(m_options.historyPath)))
-        m_run->AddObserver(*m_history);
-    OfferRememberedPadUrls();
+    m_historyAssist->OfferRememberedPadUrls();
 
     if (ReadIntroductionScreen() == QLatin1String(kShowIntroValue)) {
         m_intro->SkipBox()->setChecked(true);
@@ -293,8 +253,8 @@ bool frmWizard::Startup() {
         m_submission->SitesAtOnce()->setValue(ReadSitesAtOnce());
     }
 
-    (void)m_assembly->VersionSupported();
-    m_run->ResetSubmissionPage();
+    (void)m_controller->VersionSupported();
+    Run()->ResetSubmissionPage();
     m_started = true;
     return true;
 }
@@ -319,19 +279,7 @@ void frmWizard::GoToStep(WizardStep step) {
     Page(step)->setEnabled(true);
     UpdateCaption(step);
     UpdateNavButtons(step);
-
-    if (step == WizardStep::Sites && m_sitesPending && m_run) {
-        if (!m_connectivity->IsConnected())
-            ShowMessage(kNoConnection);
-        if (m_assembly->VersionSupported()) {
-            WaitMessageGuard wait(m_wait, QStringLiteral("Loading Site Information.  Please wait..."));
-            const int loaded = m_run->LoadSiteList();
-            m_sites->ShowSites(m_run->Sites());
-            m_sites->SetTotalSites(loaded);
-            UpdateNavButtons(step);
-        }
-        RestoreSelection();
-    }
+    Page(step)->Arrive();
     FocusFirstField(step);
 }
 
@@ -372,9 +320,14 @@ void frmWizard::UpdateNavButtons(WizardStep step) {
     m_cmdNav[4]->setEnabled(m_finishAllowed);
 }
 
-bool frmWizard::RunPaused() const {
-    // A run that stopped for a pause waits with its list and its open report to go on on Resume.
-    return m_run && m_run->IsPaused() && !m_run->IsActive();
+void frmWizard::LockNavigation(bool locked) {
+    if (locked) {
+        for (int index = 1; index <= 3; ++index)
+            m_cmdNav[index]->setEnabled(false);
+        return;
+    }
+    m_cmdNav[1]->setEnabled(true);
+    UpdateNavButtons(m_currentStep);
 }
 
 void frmWizard::RunNavAction(int index) {
@@ -401,16 +354,7 @@ void frmWizard::RunNavAction(int index) {
     case 3: {
         if (!Page(m_currentStep)->MayLeave(*this))
             return;
-        if (m_currentStep == WizardStep::Sites && m_run &&
-            (m_sitesPending || m_sites->Selection() != m_statusListSelection)) {
-            // The status list must always match the selection the run walks: a changed selection is taken over
-            // on Next from this page. The same selection keeps the list with its statuses, its report and its
-            // paused run.
-            m_sitesPending = false;
-            WaitMessageGuard wait(m_wait, QStringLiteral("Processing. Please wait..."));
-            m_run->BuildSelectedSiteTable(m_sites->SelectedPositions());
-            m_statusListSelection = m_sites->Selection();
-        }
+        Page(m_currentStep)->Leave();
         if (const auto next = StepAfter(m_currentStep))
             GoToStep(*next);
         return;
@@ -440,8 +384,7 @@ void frmWizard::CloseOtherWindows() {
         m_wait.HideWaitMessage();
     if (!m_help.isNull())
         m_help->close();
-    if (!m_viewer.isNull())
-        m_viewer->close();
+    m_viewerLauncher->CloseViewer();
 }
 
 void frmWizard::keyPressEvent(QKeyEvent* event) {
@@ -462,20 +405,14 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {
-    if (m_runDepth > 0) {
-        // Sites are being fetched on the worker: stop once they are done, out of sight, and end when the run has
-        // returned.
-        m_endRequested = true;
-        if (m_run)
-            m_run->Stop();
+    if (!m_controller->MayCloseNow()) {
+        // Sites are being fetched on the worker: the run stops once they are done, out of sight, and the window
+        // closes when the run has returned.
         CloseOtherWindows();
         hide();
         event->ignore();
         return;
     }
-    // A paused run's report gets its closing lines rather than being cut off.
-    if (m_assembly)
-        (void)m_assembly->Report().FinishReport();
     CloseOtherWindows();
     event->accept();
 }
@@ -503,24 +440,8 @@ void frmWizard::ShowMessage(const Message& message) {
     m_boxes->Inform(isVisible() ? this : nullptr, message);
 }
 
-void frmWizard::RunStateChanged(const RunStateChange& change) {
-    (void)change;
-    UpdateNavButtons(m_currentStep);
-}
-
 void frmWizard::OnSkipBoxClicked(bool checked) {
     WriteIntroductionScreen(checked ? QLatin1String(kShowIntroValue) : QString());
-}
-
-void frmWizard::OnSiteSelectionEdited() {
-    UpdateNavButtons(m_currentStep);
-    // A paused run cannot go on with another selection: it ends here, its report is closed, and the list is built
-    // anew on Next whatever the selection is by then. A finished run waits for Next, which keeps it when the
-    // selection has come back to what it was.
-    if (RunPaused() && m_sites->Selection() != m_statusListSelection) {
-        m_run->ResetSubmissionPage();
-        m_statusListSelection.clear();
-    }
 }
 
 void frmWizard::OnSelectButton(int index) {
@@ -531,249 +452,24 @@ void frmWizard::OnSelectButton(int index) {
     else if (index == 2)
         m_sites->InvertSelection();
     else
-        SelectFailedSites();
-    OnSiteSelectionEdited();
+        m_historyAssist->SelectFailedSites();
+    m_controller->OnSiteSelectionEdited();
+}
+
+SubmissionRun* frmWizard::Run() const {
+    return m_controller->Run();
 }
 
 RunHistory* frmWizard::History() const {
-    return m_history && m_history->IsOpen() ? m_history.get() : nullptr;
+    return m_controller->History();
 }
 
-void frmWizard::SelectFailedSites() {
-    // Exactly the sites to send to again: those whose last outcome for the typed PAD URL was not "Done". A site
-    // that was skipped as done lately, or never sent this PAD file, did not fail.
-    if (History() == nullptr) {
-        ShowMessage(
-            {"", "The run history cannot be read, so the sites that failed are not known.", MessageIcon::Information});
-        return;
-    }
-    const std::string padUrl = m_answers->PadUrl();
-    const std::vector<LastOutcome> last = History()->LastOutcomes(padUrl);
-    if (History() == nullptr)
-        return; // the history has said why it cannot be read
-    if (last.empty()) {
-        ShowMessage({"", "No run has been recorded for this PAD file URL:\r\n" + padUrl, MessageIcon::Information});
-        return;
-    }
-    std::map<std::string, int> failed;
-    for (const LastOutcome& site : last) {
-        if (FailedLastTime(site))
-            failed[site.site] = std::numeric_limits<int>::max();
-    }
-    const std::vector<bool> flags = EntriesNamed(*m_sites, std::move(failed));
-    if (std::find(flags.begin(), flags.end(), true) == flags.end()) {
-        ShowMessage({"",
-                     "No site of the list failed the last time it was sent this PAD file URL:\r\n" + padUrl +
-                         "\r\nThe selection stays as it is.",
-                     MessageIcon::Information});
-        return;
-    }
-    m_sites->SetSelection(flags);
+bool frmWizard::SitesPending() const {
+    return m_controller->SitesPending();
 }
 
-void frmWizard::OfferRememberedPadUrls() {
-    m_rememberedPadUrls = History() != nullptr ? History()->PadUrls() : std::vector<std::string>();
-    QStringList urls;
-    for (const std::string& url : m_rememberedPadUrls)
-        urls.push_back(TextFromBytes(url));
-    m_sites->SetRememberedPadUrls(urls);
-}
-
-void frmWizard::OnRememberedPadUrlChosen(const QString& url) {
-    if (History() == nullptr)
-        return;
-    // Looked up by the bytes the history keeps: a URL shown decoded from Latin-1 would not read back the same.
-    std::string padUrl = BytesFromText(url);
-    for (const std::string& remembered : m_rememberedPadUrls) {
-        if (TextFromBytes(remembered) == url) {
-            padUrl = remembered;
-            break;
-        }
-    }
-    const std::optional<RunAnswers> answers = History()->LastAnswers(padUrl);
-    if (!answers)
-        return;
-    // Nothing is sent before Submit.
-    m_answers->Restore(*answers);
-    m_selectionToRestore = answers->selectedSites;
-    RestoreSelection();
-}
-
-void frmWizard::RestoreSelection() {
-    if (!m_selectionToRestore || m_sites->Count() == 0)
-        return;
-    // A name the list holds twice was selected as often as the answers name it, the first entries first.
-    std::map<std::string, int> wanted;
-    for (const std::string& name : *m_selectionToRestore)
-        ++wanted[name];
-    m_selectionToRestore.reset();
-    m_sites->SetSelection(EntriesNamed(*m_sites, std::move(wanted)));
-    OnSiteSelectionEdited();
-}
-
-void frmWizard::RunEngine(const std::function<void()>& call) {
-    QSpinBox* sitesAtOnce = m_submission->SitesAtOnce();
-    // Pressed while a run is on (Pause, Submit), the call only leaves a word for the run, which keeps its number.
-    if (!m_run->IsActive())
-        m_run->SetSitesAtOnce(sitesAtOnce->value());
-    sitesAtOnce->setEnabled(false);
-    ++m_runDepth;
-    call();
-    --m_runDepth;
-    sitesAtOnce->setEnabled(!m_run->IsActive());
-    AfterRunReturns();
-}
-
-void frmWizard::OnSubmit() {
-    if (!m_run || m_run->IsActive() || m_preparingRun)
-        return;
-    // A new run (not the resume of a paused one) first asks and checks; offline, the engine says so and starts
-    // nothing.
-    if (!m_run->IsPaused() && m_connectivity->IsConnected() && !PrepareNewRun())
-        return;
-    RunEngine([this] { m_run->RunSubmission(); });
-    // The run's PAD URL is now the most recent one.
-    OfferRememberedPadUrls();
-}
-
-bool frmWizard::PrepareNewRun() {
-    // While the PAD file is fetched the window is live: nothing may start a second run or change the status list
-    // under the one being prepared.
-    m_preparingRun = true;
-    m_submission->Submit()->setEnabled(false);
-    for (int index = 1; index <= 3; ++index)
-        m_cmdNav[index]->setEnabled(false);
-    std::optional<std::map<int, std::string>> skipped = AskAboutRecentSites();
-    const bool go = skipped && CheckPadBeforeRun();
-    m_submission->Submit()->setEnabled(true);
-    m_cmdNav[1]->setEnabled(true);
-    UpdateNavButtons(m_currentStep);
-    m_preparingRun = false;
-    if (!go)
-        return false;
-    m_run->SetSkippedRows(std::move(*skipped));
-    if (History() != nullptr)
-        History()->SetRunAnswers(CurrentAnswers());
-    return true;
-}
-
-std::optional<std::map<int, std::string>> frmWizard::AskAboutRecentSites() {
-    if (History() == nullptr)
-        return std::map<int, std::string>{};
-    const std::map<int, std::string> recent =
-        RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount());
-    if (recent.empty())
-        return recent;
-    const QString text =
-        QStringLiteral("%1 of the selected sites took this PAD file in the last 30 days. Send it to them again?")
-            .arg(recent.size());
-    const int answer = m_boxes->AskThreeWay(
-        isVisible() ? this : nullptr, QLatin1String(kProgramTitle), text,
-        {QStringLiteral("Send &again"), QStringLiteral("&Skip them"), QStringLiteral("Cancel")}, kSkipThem);
-    if (answer == kSendAgain)
-        return std::map<int, std::string>();
-    if (answer == kSkipThem)
-        return recent;
-    return std::nullopt;
-}
-
-bool frmWizard::CheckPadBeforeRun() {
-    // Said on the page rather than in the wait window, which would take the keyboard from this one.
-    m_submission->ShowPadCheck(true);
-    Transfer transfer;
-    transfer.SetRequestTimeout(kSiteTimeout);
-    // CheckPadFile sends the typed link as a run sends one: spaces and other unsafe bytes percent-encoded.
-    const std::string link = m_answers->PadUrl();
-    PadCheckResult pad;
-    ++m_runDepth;
-    m_events.RunWhileResponsive([&] { pad = CheckPadFile(transfer, link); });
-    --m_runDepth;
-    m_submission->ShowPadCheck(false);
-    if (m_endRequested) {
-        AfterRunReturns();
-        return false;
-    }
-    if (pad.ok)
-        return true;
-    const QString text = QStringLiteral("The PAD file cannot be used: %1.\n%2\n\nSubmit it anyway?")
-                             .arg(TextFromBytes(pad.reason), m_sites->PadUrl()->text());
-    return m_boxes->AskYesNo(isVisible() ? this : nullptr, QLatin1String(kProgramTitle), text);
-}
-
-RunAnswers frmWizard::CurrentAnswers() const {
-    return AnswersOfRun(*m_answers, PathBytes(m_dataFilePath), m_run->SelectedSites(),
-                        m_submission->SitesAtOnce()->value());
-}
-
-void frmWizard::OnStop() {
-    if (m_run)
-        m_run->Stop();
-}
-
-void frmWizard::OnPauseOrResume() {
-    if (m_run)
-        RunEngine([this] { m_run->PauseOrResume(); });
-}
-
-void frmWizard::AfterRunReturns() {
-    if (!m_endRequested || m_runDepth > 0)
-        return;
-    close();
-    // The window was hidden when the close was asked for, so this close is not seen as the last window closing:
-    // end the event loop here, as that would have.
-    if (QGuiApplication::quitOnLastWindowClosed())
-        QCoreApplication::quit();
-}
-
-void frmWizard::OnDisplayResult() {
-    const QString report = ReportFile();
-    if (m_options.openReport) {
-        m_options.openReport(report);
-        return;
-    }
-    if (!m_viewer.isNull()) {
-        m_viewer->show();
-        m_viewer->raise();
-        m_viewer->activateWindow();
-        return;
-    }
-#ifdef TARVELIN_HAS_VIEWER
-    OpenViewer(report);
-#else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(report));
-#endif
-}
-
-bool frmWizard::OpenViewer(const QString& report) {
-    using CreateViewer = QWidget* (*)(const QString*);
-    static CreateViewer create = nullptr;
-    if (create == nullptr) {
-        // Beside the program in a build, in the private library folder when installed.
-        const QStringList places = {m_appPath + QStringLiteral("tarvelin_viewer_plugin"),
-                                    QDir::cleanPath(m_appPath + QLatin1String(kViewerPluginFolderFromProgram)) +
-                                        QStringLiteral("/tarvelin_viewer_plugin")};
-        QStringList reasons;
-        for (const QString& place : places) {
-            QLibrary plugin(place);
-            create = reinterpret_cast<CreateViewer>(plugin.resolve("TarvelinCreateViewer"));
-            if (create != nullptr)
-                break;
-            reasons << plugin.errorString();
-        }
-        if (create == nullptr) {
-            // No other browser takes the answers instead: they come from strangers and are shown only where
-            // scripts and remote content are kept off.
-            ShowMessage({"Error",
-                         "The report viewer could not be started (" +
-                             BytesFromText(reasons.join(QStringLiteral("; "))) + ").\r\nThe report is " +
-                             BytesFromText(QDir::toNativeSeparators(report)),
-                         MessageIcon::Error});
-            return false;
-        }
-    }
-    m_viewer = create(&report);
-    m_viewer->show();
-    return true;
+QWidget* frmWizard::Viewer() const {
+    return m_viewerLauncher->Viewer();
 }
 
 } // namespace tarvelin

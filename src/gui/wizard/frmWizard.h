@@ -1,22 +1,16 @@
 #pragma once
 
 #include "HelpWindow.h"
-#include "MessageSink.h"
-#include "ResponsiveEventPump.h"
 #include "WaitForm.h"
+#include "WizardFrame.h"
 #include "WizardStep.h"
-#include "submission/RunObserver.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -28,15 +22,16 @@ class AuthorAnswers;
 class CategoriesPage;
 class Connectivity;
 class FinishedPage;
+class HistoryAssist;
 class IntroPage;
 class MessageBoxSeam;
-class RunAssembly;
+class RunController;
 class RunHistory;
 class SitesPage;
 class SubmissionPage;
 class SubmissionRun;
+class ViewerLauncher;
 class WizardPage;
-struct RunAnswers;
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
 struct WizardOptions {
@@ -48,10 +43,11 @@ struct WizardOptions {
     std::function<void(const QString&)> openReport; // null = the report viewer
 };
 
-// The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the
-// state the parts share. It is the submission engine's front end: it shows the engine's messages, lends it the
-// author's answers (read from the pages), and lets it drive the site list, the status list and the buttons.
-class frmWizard final : public QWidget, public MessageSink, public RunObserver {
+// The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the steps
+// between the pages. What happens on the pages is its parts': the run controller (the run and Submit, Pause, Stop),
+// the history assistance (Select Failed, remembered answers) and the viewer launcher (Display Result). They reach the
+// window through WizardFrame.
+class frmWizard final : public QWidget, public WizardFrame {
     Q_OBJECT
 
 public:
@@ -64,7 +60,7 @@ public:
 
     // The step machine.
     void GoToStep(WizardStep step);
-    void UpdateNavButtons(WizardStep step);
+    void UpdateNavButtons(WizardStep step) override;
     void UpdateCaption(WizardStep step);
     // 0 Help, 1 Cancel, 2 Back, 3 Next, 4 Finish.
     void RunNavAction(int index);
@@ -74,27 +70,33 @@ public:
     [[nodiscard]] WaitForm* WaitWindow() const { return m_wait.Window(); }
     [[nodiscard]] HelpWindow* Help() const { return m_help.data(); }
 
-    [[nodiscard]] WizardStep CurrentStep() const { return m_currentStep; }
-    [[nodiscard]] WizardPage* Page(WizardStep step) const { return m_pages[StepIndex(step)]; }
+    [[nodiscard]] WizardStep CurrentStep() const override { return m_currentStep; }
+    [[nodiscard]] WizardPage* Page(WizardStep step) const override { return m_pages[StepIndex(step)]; }
+    [[nodiscard]] SitesPage& Sites() const override { return *m_sites; }
+    [[nodiscard]] SubmissionPage& Submission() const override { return *m_submission; }
     // The author's answers, as the pages hold them now.
     [[nodiscard]] const AuthorAnswers& Answers() const { return *m_answers; }
     [[nodiscard]] bool FinishAllowed() const { return m_finishAllowed; }
-    [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
+    [[nodiscard]] bool SitesPending() const;
     [[nodiscard]] QString AppPath() const { return m_appPath; }
     [[nodiscard]] QString OutputFolder() const { return m_outputFolder; }
     [[nodiscard]] QString ReportFile() const { return m_outputFolder + QStringLiteral("Report.html"); }
     [[nodiscard]] QString DataFilePath() const { return m_dataFilePath; }
-    [[nodiscard]] SubmissionRun* Run() const { return m_run; }
+    [[nodiscard]] SubmissionRun* Run() const;
     // The run history while it can be used; null when it could not be opened or has failed since.
     [[nodiscard]] RunHistory* History() const;
     // The report viewer window while it is open.
-    [[nodiscard]] QWidget* Viewer() const { return m_viewer.data(); }
+    [[nodiscard]] QWidget* Viewer() const;
 
     // MessageSink
     void ShowMessage(const Message& message) override;
 
-    // RunObserver: the navigation strip follows the run (nothing to leave by while the engine works).
-    void RunStateChanged(const RunStateChange& change) override;
+    // WizardFrame
+    [[nodiscard]] MessageBoxSeam& Boxes() override { return *m_boxes; }
+    [[nodiscard]] QWidget* BoxOwner() override { return isVisible() ? this : nullptr; }
+    void LockNavigation(bool locked) override;
+    [[nodiscard]] WaitMessage& Wait() override { return m_wait; }
+    void CloseWindow() override { close(); }
 
 signals:
     // The first page has been painted (used to measure start-up).
@@ -113,38 +115,10 @@ private:
     void FocusFirstField(WizardStep step);
     void EndProgram();
     void CloseOtherWindows();
-    [[nodiscard]] bool RunPaused() const;
     [[nodiscard]] bool DecideOutputFolder();
 
-    void OnSiteSelectionEdited();
     void OnSelectButton(int index);
-    void SelectFailedSites();
     void OnSkipBoxClicked(bool checked);
-
-    // Remembered answers: the PAD URLs of earlier runs under the PAD URL box, and a chosen one's last answers.
-    void OfferRememberedPadUrls();
-    void OnRememberedPadUrlChosen(const QString& url);
-    // Selects the sites the last answers named, once the site list is loaded.
-    void RestoreSelection();
-
-    void OnSubmit();
-    // What Submit does before a new run: asks about sites that took this PAD file lately, checks the PAD file, and
-    // hands the engine the rows to skip and the history the answers. False when no run is to start.
-    [[nodiscard]] bool PrepareNewRun();
-    // The rows whose site took this PAD file lately that the author chose to skip (each with its reason, "done on
-    // 2026-12-01"); nullopt when the author cancelled.
-    [[nodiscard]] std::optional<std::map<int, std::string>> AskAboutRecentSites();
-    // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
-    // submit anyway, or when the window was closed meanwhile.
-    [[nodiscard]] bool CheckPadBeforeRun();
-    [[nodiscard]] RunAnswers CurrentAnswers() const;
-    void OnStop();
-    void OnPauseOrResume();
-    // Runs one engine call that may start or go on with a run, with the sites-at-once box handed over and locked.
-    void RunEngine(const std::function<void()>& call);
-    void OnDisplayResult();
-    bool OpenViewer(const QString& report);
-    void AfterRunReturns();
 
     WizardOptions m_options;
     std::unique_ptr<Connectivity> m_ownConnectivity;
@@ -169,31 +143,18 @@ private:
     QString m_dataFilePath;
     QString m_outputFolder;
     bool m_outputDiverted = false;
-    std::string m_dataFileVersion;
     WizardStep m_currentStep = WizardStep::Intro;
     bool m_finishAllowed = false;
-    bool m_sitesPending = true;
     bool m_started = false;
     bool m_firstPaintReported = false;
-    bool m_endRequested = false;
-    int m_runDepth = 0;
-    // The site selection the status list was built from; empty when the list must be built anew on leaving the
-    // sites page.
-    std::vector<bool> m_statusListSelection;
 
-    ResponsiveEventPump m_events;
     WaitMessage m_wait;
-    std::unique_ptr<RunHistory> m_history; // an observer of the engine: made before it, gone after it
-    std::unique_ptr<RunAssembly> m_assembly;
-    SubmissionRun* m_run = nullptr; // the assembly's engine, once the catalogue could be read
-    // The PAD URLs offered under the box, as the history keeps them (bytes), in the order offered.
-    std::vector<std::string> m_rememberedPadUrls;
-    // Site names the last answers selected, waiting for the site list to be loaded.
-    std::optional<std::vector<std::string>> m_selectionToRestore;
-    bool m_preparingRun = false; // Submit was pressed: its questions and the PAD check are under way
-
     QPointer<HelpWindow> m_help;
-    QPointer<QWidget> m_viewer; // the report viewer, made by its plug-in
+
+    // The parts, made with the pages and gone before them; the controller uses the history assistance.
+    std::unique_ptr<HistoryAssist> m_historyAssist;
+    std::unique_ptr<RunController> m_controller;
+    std::unique_ptr<ViewerLauncher> m_viewerLauncher;
 };
 
 } // namespace tarvelin

@@ -15,4 +15,14 @@ bool WizardPage::MayLeave(MessageSink& /*messages*/) const {
     return CanGoOn();
 }
 
+void WizardPage::Arrive() {
+    if (m_arrivalWork)
+        m_arrivalWork();
+}
+
+void WizardPage::Leave() {
+    if (m_leaveWork)
+        m_leaveWork();
+}
+
 } // namespace tarvelin

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 
+#include <functional>
+
 namespace tarvelin {
 
 class MessageSink;
@@ -20,6 +22,22 @@ public:
     // Asked when "&Next >" is pressed: true when the page may be left for the next one. A page that keeps the author
     // has told why. By default, what CanGoOn() says.
     [[nodiscard]] virtual bool MayLeave(MessageSink& messages) const;
+
+    // The page has come into view, its buttons set (as QWizardPage::initializePage): it gets ready for the author.
+    // By default, the work attached by SetArrivalWork.
+    virtual void Arrive();
+    // "&Next >" leaves the page, MayLeave() having said yes: what was chosen here is taken over before the next page
+    // comes (as QWizardPage::validatePage). By default, the work attached by SetLeaveWork.
+    virtual void Leave();
+
+    // Work that belongs to the page's arrival or leave but to a part the page does not know (the run's controller
+    // loads the site list as the sites page comes, and takes its selection over as it goes).
+    void SetArrivalWork(std::function<void()> work) { m_arrivalWork = std::move(work); }
+    void SetLeaveWork(std::function<void()> work) { m_leaveWork = std::move(work); }
+
+private:
+    std::function<void()> m_arrivalWork;
+    std::function<void()> m_leaveWork;
 };
 
 } // namespace tarvelin

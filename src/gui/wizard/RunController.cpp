@@ -1,0 +1,261 @@
+#include "RunController.h"
+
+#include "AuthorAnswers.h"
+#include "ByteText.h"
+#include "HistoryAssist.h"
+#include "MessageBoxSeam.h"
+#include "WaitForm.h"
+#include "WizardFrame.h"
+#include "pages/SitesPage.h"
+#include "pages/SubmissionPage.h"
+
+#include "Connectivity.h"
+#include "history/RunHistory.h"
+#include "submission/PadCheck.h"
+#include "submission/RunAssembly.h"
+#include "submission/SubmissionRun.h"
+
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace tarvelin {
+
+const Message kNoConnectionMessage{"",
+                                   "This application requires you to be connected to the internet.\r\n"
+                                   "You are not connected to internet. Please check.",
+                                   MessageIcon::Information};
+
+namespace {
+
+// The longest one site may take, and the PAD file's check before a run.
+constexpr std::chrono::milliseconds kSiteTimeout{30000};
+
+// The answers of the question about sites that took the PAD file lately, by the index the seam returns.
+enum RecentSitesAnswer { kSendAgain = 0, kSkipThem = 1, kCancelRun = 2 };
+
+} // namespace
+
+RunController::RunController(WizardFrame& frame, Connectivity& connectivity, AuthorAnswers& answers,
+                             HistoryAssist& assist)
+    : m_frame(frame), m_connectivity(connectivity), m_assist(assist), m_answers(&answers), m_boxes(&frame.Boxes()),
+      m_sites(&frame.Sites()), m_submission(&frame.Submission()) {
+    m_sites->SetArrivalWork([this] { LoadSiteListOnArrival(); });
+    m_sites->SetLeaveWork([this] { TakeSelectionOver(); });
+}
+
+RunController::~RunController() {
+    // The pages outlive the controller (they go with the window's children).
+    m_sites->SetArrivalWork({});
+    m_sites->SetLeaveWork({});
+}
+
+void RunController::Assemble(const std::string& catalogue, const std::string& outputFolder,
+                             const std::string& programFolder) {
+    m_catalogue = catalogue;
+    m_sitesPending = true;
+    RunSettings settings{catalogue, outputFolder, kSiteTimeout, 1, ""};
+    // The rules that read each site's answer: the shipped ones, and the author's own on top where there are some.
+    UseShippedVerdictRules(settings, programFolder);
+    m_assembly = std::make_unique<RunAssembly>(settings,
+                                               RunPorts{m_frame, m_connectivity, m_events, *m_submission, *m_answers});
+}
+
+bool RunController::Open(const QString& historyPath) {
+    // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
+    if (!m_assembly->Open())
+        return false;
+    m_run = &m_assembly->Run();
+    m_submission->FollowRun(m_run);
+    m_run->AddObserver(*m_submission);
+    m_run->AddObserver(*this);
+
+    // The run history: one that cannot be used has said so once, and the wizard goes on without it.
+    m_history = std::make_unique<RunHistory>(m_frame);
+    if (m_history->Open(historyPath.isEmpty() ? DefaultHistoryPath() : QFile::encodeName(historyPath).toStdString()))
+        m_run->AddObserver(*m_history);
+    return true;
+}
+
+bool RunController::VersionSupported() {
+    return m_assembly->VersionSupported();
+}
+
+RunHistory* RunController::History() const {
+    return m_history && m_history->IsOpen() ? m_history.get() : nullptr;
+}
+
+void RunController::RunStateChanged(const RunStateChange& change) {
+    (void)change;
+    m_frame.UpdateNavButtons(m_frame.CurrentStep());
+}
+
+void RunController::LoadSiteListOnArrival() {
+    if (!m_sitesPending || !m_run)
+        return;
+    if (!m_connectivity.IsConnected())
+        m_frame.ShowMessage(kNoConnectionMessage);
+    if (m_assembly->VersionSupported()) {
+        WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Loading Site Information.  Please wait..."));
+        const int loaded = m_run->LoadSiteList();
+        m_sites->ShowSites(m_run->Sites());
+        m_sites->SetTotalSites(loaded);
+        m_frame.UpdateNavButtons(m_frame.CurrentStep());
+    }
+    m_assist.RestoreSelection();
+}
+
+void RunController::TakeSelectionOver() {
+    // The status list must always match the selection the run walks: a changed selection is taken over on Next
+    // from the sites page. The same selection keeps the list with its statuses, its report and its paused run.
+    if (!m_run || (!m_sitesPending && m_sites->Selection() == m_statusListSelection))
+        return;
+    m_sitesPending = false;
+    WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Processing. Please wait..."));
+    m_run->BuildSelectedSiteTable(m_sites->SelectedPositions());
+    m_statusListSelection = m_sites->Selection();
+}
+
+bool RunController::RunPaused() const {
+    // A run that stopped for a pause waits with its list and its open report to go on on Resume.
+    return m_run && m_run->IsPaused() && !m_run->IsActive();
+}
+
+void RunController::OnSiteSelectionEdited() {
+    m_frame.UpdateNavButtons(m_frame.CurrentStep());
+    // A paused run cannot go on with another selection: it ends here, its report is closed, and the list is built
+    // anew on Next whatever the selection is by then. A finished run waits for Next, which keeps it when the
+    // selection has come back to what it was.
+    if (RunPaused() && m_sites->Selection() != m_statusListSelection) {
+        m_run->ResetSubmissionPage();
+        m_statusListSelection.clear();
+    }
+}
+
+bool RunController::MayCloseNow() {
+    if (m_runDepth > 0) {
+        // Sites are being fetched on the worker: stop once they are done, and end when the run has returned.
+        m_endRequested = true;
+        if (m_run)
+            m_run->Stop();
+        return false;
+    }
+    // A paused run's report gets its closing lines rather than being cut off.
+    if (m_assembly)
+        (void)m_assembly->Report().FinishReport();
+    return true;
+}
+
+void RunController::RunEngine(const std::function<void()>& call) {
+    QSpinBox* sitesAtOnce = m_submission->SitesAtOnce();
+    // Pressed while a run is on (Pause, Submit), the call only leaves a word for the run, which keeps its number.
+    if (!m_run->IsActive())
+        m_run->SetSitesAtOnce(sitesAtOnce->value());
+    sitesAtOnce->setEnabled(false);
+    ++m_runDepth;
+    call();
+    --m_runDepth;
+    sitesAtOnce->setEnabled(!m_run->IsActive());
+    AfterRunReturns();
+}
+
+void RunController::OnSubmit() {
+    if (!m_run || m_run->IsActive() || m_preparingRun)
+        return;
+    // A new run (not the resume of a paused one) first asks and checks; offline, the engine says so and starts
+    // nothing.
+    if (!m_run->IsPaused() && m_connectivity.IsConnected() && !PrepareNewRun())
+        return;
+    RunEngine([this] { m_run->RunSubmission(); });
+    // The run's PAD URL is now the most recent one.
+    m_assist.OfferRememberedPadUrls();
+}
+
+bool RunController::PrepareNewRun() {
+    // While the PAD file is fetched the window is live: nothing may start a second run or change the status list
+    // under the one being prepared.
+    m_preparingRun = true;
+    m_submission->Submit()->setEnabled(false);
+    m_frame.LockNavigation(true);
+    std::optional<std::map<int, std::string>> skipped = AskAboutRecentSites();
+    const bool go = skipped && CheckPadBeforeRun();
+    m_submission->Submit()->setEnabled(true);
+    m_frame.LockNavigation(false);
+    m_preparingRun = false;
+    if (!go)
+        return false;
+    m_run->SetSkippedRows(std::move(*skipped));
+    if (History() != nullptr)
+        History()->SetRunAnswers(m_assist.CurrentAnswers(*m_run, m_catalogue));
+    return true;
+}
+
+std::optional<std::map<int, std::string>> RunController::AskAboutRecentSites() {
+    if (History() == nullptr)
+        return std::map<int, std::string>{};
+    const std::map<int, std::string> recent =
+        RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount());
+    if (recent.empty())
+        return recent;
+    const QString text =
+        QStringLiteral("%1 of the selected sites took this PAD file in the last 30 days. Send it to them again?")
+            .arg(recent.size());
+    const int answer = m_boxes->AskThreeWay(
+        m_frame.BoxOwner(), QLatin1String(kProgramTitle), text,
+        {QStringLiteral("Send &again"), QStringLiteral("&Skip them"), QStringLiteral("Cancel")}, kSkipThem);
+    if (answer == kSendAgain)
+        return std::map<int, std::string>();
+    if (answer == kSkipThem)
+        return recent;
+    return std::nullopt;
+}
+
+bool RunController::CheckPadBeforeRun() {
+    // Said on the page rather than in the wait window, which would take the keyboard from this one.
+    m_submission->ShowPadCheck(true);
+    Transfer transfer;
+    transfer.SetRequestTimeout(kSiteTimeout);
+    // CheckPadFile sends the typed link as a run sends one: spaces and other unsafe bytes percent-encoded.
+    const std::string link = m_answers->PadUrl();
+    PadCheckResult pad;
+    ++m_runDepth;
+    m_events.RunWhileResponsive([&] { pad = CheckPadFile(transfer, link); });
+    --m_runDepth;
+    m_submission->ShowPadCheck(false);
+    if (m_endRequested) {
+        AfterRunReturns();
+        return false;
+    }
+    if (pad.ok)
+        return true;
+    const QString text = QStringLiteral("The PAD file cannot be used: %1.\n%2\n\nSubmit it anyway?")
+                             .arg(TextFromBytes(pad.reason), m_sites->PadUrl()->text());
+    return m_boxes->AskYesNo(m_frame.BoxOwner(), QLatin1String(kProgramTitle), text);
+}
+
+void RunController::OnStop() {
+    if (m_run)
+        m_run->Stop();
+}
+
+void RunController::OnPauseOrResume() {
+    if (m_run)
+        RunEngine([this] { m_run->PauseOrResume(); });
+}
+
+void RunController::AfterRunReturns() {
+    if (!m_endRequested || m_runDepth > 0)
+        return;
+    m_frame.CloseWindow();
+    // The window was hidden when the close was asked for, so this close is not seen as the last window closing:
+    // end the event loop here, as that would have.
+    if (QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
+
+} // namespace tarvelin

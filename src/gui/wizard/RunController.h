@@ -1,0 +1,113 @@
+#pragma once
+
+#include "MessageSink.h"
+#include "ResponsiveEventPump.h"
+#include "submission/RunObserver.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+class AuthorAnswers;
+class Connectivity;
+class HistoryAssist;
+class MessageBoxSeam;
+class RunAssembly;
+class RunHistory;
+class SitesPage;
+class SubmissionPage;
+class SubmissionRun;
+class WizardFrame;
+
+// Said when the system reports no connection: at start-up and on coming to the site list.
+extern const Message kNoConnectionMessage;
+
+// The wizard's run: where it is assembled (catalogue, engine, report, run history), and what Submit, "&Pause" /
+// "&Resume" and "&Stop" do with it, the PAD file's check before a run included. It loads the site list as the sites
+// page comes and takes a changed selection over into the status list as that page is left. It follows the run's
+// state to keep the navigation strip right, and keeps a close asked for while the engine works until the run is back.
+class RunController final : public RunObserver {
+public:
+    RunController(WizardFrame& frame, Connectivity& connectivity, AuthorAnswers& answers, HistoryAssist& assist);
+    ~RunController() override;
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // Makes the run's parts for this catalogue and output folder (both as path bytes); nothing is read yet.
+    void Assemble(const std::string& catalogue, const std::string& outputFolder, const std::string& programFolder);
+    // Reads the catalogue and makes the engine, then opens the run history at `historyPath` ("" = the default
+    // place); a history that cannot be used has said so once, and the wizard goes on without it. False when the
+    // catalogue cannot be read: the message has been shown.
+    [[nodiscard]] bool Open(const QString& historyPath);
+    // Whether this program reads the catalogue's version; when not, the message has been shown.
+    [[nodiscard]] bool VersionSupported();
+
+    // The engine, once Open() has said yes.
+    [[nodiscard]] SubmissionRun* Run() const { return m_run; }
+    // The run history while it can be used; null when it could not be opened or has failed since.
+    [[nodiscard]] RunHistory* History() const;
+    // Whether the site list is still to be loaded and taken over.
+    [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
+
+    // The author changed the site selection (by hand, a select button, or restored answers).
+    void OnSiteSelectionEdited();
+    void OnSubmit();
+    void OnStop();
+    void OnPauseOrResume();
+    // Asked by the window's close: true when it may close now (a paused run's report has got its closing lines).
+    // False while the engine works: the run is told to stop, and the window closes once the run has returned.
+    [[nodiscard]] bool MayCloseNow();
+
+    // RunObserver: the navigation strip follows the run (nothing to leave by while the engine works).
+    void RunStateChanged(const RunStateChange& change) override;
+
+private:
+    // The sites page's arrival and leave.
+    void LoadSiteListOnArrival();
+    void TakeSelectionOver();
+    [[nodiscard]] bool RunPaused() const;
+
+    // What Submit does before a new run: asks about sites that took this PAD file lately, checks the PAD file, and
+    // hands the engine the rows to skip and the history the answers. False when no run is to start.
+    [[nodiscard]] bool PrepareNewRun();
+    // The rows whose site took this PAD file lately that the author chose to skip (each with its reason, "done on
+    // 2026-12-01"); nullopt when the author cancelled.
+    [[nodiscard]] std::optional<std::map<int, std::string>> AskAboutRecentSites();
+    // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
+    // submit anyway, or when the window was closed meanwhile.
+    [[nodiscard]] bool CheckPadBeforeRun();
+    // Runs one engine call that may start or go on with a run, with the sites-at-once box handed over and locked.
+    void RunEngine(const std::function<void()>& call);
+    void AfterRunReturns();
+
+    WizardFrame& m_frame;
+    Connectivity& m_connectivity;
+    HistoryAssist& m_assist;
+    const AuthorAnswers* m_answers;
+    MessageBoxSeam* m_boxes;
+    SitesPage* m_sites;
+    SubmissionPage* m_submission;
+
+    std::string m_catalogue; // the site data file's path bytes, as the run's answers record it
+    bool m_sitesPending = true;
+    bool m_endRequested = false;
+    bool m_preparingRun = false; // Submit was pressed: its questions and the PAD check are under way
+    int m_runDepth = 0;
+    // The site selection the status list was built from; empty when the list must be built anew on leaving the
+    // sites page.
+    std::vector<bool> m_statusListSelection;
+
+    ResponsiveEventPump m_events;
+    std::unique_ptr<RunHistory> m_history; // an observer of the engine: made before it, gone after it
+    std::unique_ptr<RunAssembly> m_assembly;
+    SubmissionRun* m_run = nullptr; // the assembly's engine, once the catalogue could be read
+};
+
+} // namespace tarvelin
