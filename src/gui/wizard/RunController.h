@@ -40,7 +40,8 @@ public:
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    // Makes the run's parts for this catalogue and output folder (both as path bytes); nothing is read yet.
+    // Makes the run's parts for this catalogue and output folder (both as path bytes), with the verdict rules found
+    // from the program's folder; nothing is read yet.
     void Assemble(const std::string& catalogue, const std::string& outputFolder, const std::string& programFolder);
     // Reads the catalogue and makes the engine, then opens the run history at `historyPath` ("" = the default
     // place); a history that cannot be used has said so once, and the wizard goes on without it. False when the
