@@ -4,6 +4,7 @@
 #include "SubmitCategories.h"
 #include "SubmitConnectivity.h"
 #include "SubmitJson.h"
+#include "SubmitPadSteps.h"
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "catalogue/CatalogueLocation.h"
@@ -16,7 +17,7 @@
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionProfile.h"
 #include "history/RunHistory.h"
-#include "submission/PadCheck.h"
+#include "pad/PadUrl.h"
 #include "submission/SiteStatus.h"
 #include "submission/SubmissionRun.h"
 #include "submission/Transfer.h"
@@ -152,6 +153,8 @@ std::string SummaryLine(const RunSummary& summary) {
 int Submit(const SubmitOptions& options) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
+    if (const std::string problem = PadUrlProblem(options.padUrl); !problem.empty())
+        return UsageError("--pad: " + problem);
     if (options.sites.empty() && !options.all && !options.retryFailed)
         return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
 
@@ -232,6 +235,15 @@ int Submit(const SubmitOptions& options) {
     run.BuildSelectedSiteTable();
     run.BuildStatusList();
 
+    // Read once for the check, set 1, the guard and the history; left unread with --no-pad-check.
+    PadFile pad;
+    if (!options.noPadCheck &&
+        !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), pad, stderr)) {
+        std::fprintf(stderr, "tarvelin-cli: submit: the PAD file %s has errors (--no-pad-check sends it anyway)\n",
+                     Printable(options.padUrl).c_str());
+        return 1;
+    }
+
     std::optional<RunAnswers> lastAnswers;
     if (options.likeLast) {
         if (history.IsOpen())
@@ -256,6 +268,12 @@ int Submit(const SubmitOptions& options) {
             return UsageError(choice.error);
         profile.categories[index] = choice.position;
     }
+    if (!categoryGiven[0]) {
+        if (const int fromPad = Set1FromPad(pad, stderr); fromPad >= 0) {
+            profile.categories[0] = fromPad;
+            categoryGiven[0] = true;
+        }
+    }
     profile.padUrl = options.padUrl;
     profile.firstTime = options.firstTime;
     std::array<std::string*, 6> ids{&profile.regNow,     &profile.shareIt,  &profile.sellShareware,
@@ -273,9 +291,11 @@ int Submit(const SubmitOptions& options) {
         }
     }
 
-    // Sites that took this PAD file in the last 30 days are not sent it again unless asked.
-    if (!options.resubmit)
-        run.SetSkippedRows(RecentlyDoneRows(last, run.SelectedSites(), run.RowCount()));
+    // Sites that took this version in the last 30 days are not sent it again unless asked; a new version goes to
+    // the sites that took an older one as an update.
+    GuardedRows guarded = GuardRows(last, run, pad, options.resubmit, stderr);
+    profile.updateSites = std::move(guarded.updateSites);
+    run.SetSkippedRows(std::move(guarded.skipped));
 
     // The catalogue is read once: these are the sites and requests that the run sends.
     const std::vector<PreparedSite>& sites = run.PrepareSites();
@@ -305,19 +325,12 @@ int Submit(const SubmitOptions& options) {
         std::fflush(stdout);
         return 0;
     }
-    if (!options.noPadCheck) {
-        transfer.SetRequestTimeout(TimeoutMilliseconds(options.timeoutSeconds));
-        if (const PadCheckResult pad = CheckPadFile(transfer, options.padUrl); !pad.ok) {
-            std::fprintf(stderr,
-                         "tarvelin-cli: submit: the PAD file %s cannot be used: %s (--no-pad-check sends it "
-                         "anyway)\n",
-                         Printable(options.padUrl).c_str(), Printable(pad.reason).c_str());
-            return 1;
-        }
-    }
-
-    history.SetRunAnswers(AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(),
-                                       run.SitesAtOnce()));
+    RunAnswers answers = AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(),
+                                      run.SitesAtOnce());
+    const ProgramVersion program = ProgramOf(pad);
+    answers.programName = program.name;
+    answers.programVersion = program.version;
+    history.SetRunAnswers(std::move(answers));
     run.AddObserver(history);
     JsonLines json(stdout);
     if (options.json)
@@ -390,7 +403,8 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     command->add_flag("--no-history", options->noHistory, "Neither read nor write the run history for this run")
         ->excludes("--history");
     command->add_flag("--resubmit", options->resubmit,
-                      "Send also to sites that took this PAD file in the last 30 days (skipped otherwise)");
+                      "Send also to sites that took this version of the program in the last 30 days (skipped "
+                      "otherwise)");
     auto* retry = command->add_flag("--retry-failed", options->retryFailed,
                                     "Send to the sites whose last outcome for this PAD URL was not Done");
     retry->excludes(site)->excludes(all);
@@ -399,8 +413,12 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     command->add_flag("--json", options->json,
                       "One JSON object per line as each site finishes, then a summary object (see the README)");
     command->add_flag("--no-pad-check", options->noPadCheck,
-                      "Submit without first checking that the PAD URL answers with a PAD file");
-    command->callback([options, &exitCode] { exitCode = Submit(*options); });
+                      "Submit without first fetching and checking the PAD file (the resubmission guard then goes by "
+                      "the URL alone)");
+    command->callback([options, &exitCode] {
+        options->padUrl = TrimmedPadUrl(options->padUrl);
+        exitCode = Submit(*options);
+    });
 }
 
 } // namespace tarvelin::cli

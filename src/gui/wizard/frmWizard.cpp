@@ -23,6 +23,8 @@
 #include "history/RunHistory.h"
 #include "report/ReportWriter.h"
 #include "submission/HTTPClass.h"
+#include "PadAssist.h"
+#include "pad/PadUrl.h"
 #include "submission/PadCheck.h"
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionRun.h"
@@ -416,6 +418,8 @@ void frmWizard::RunNavAction(int index) {
             m_run->BuildStatusList();
             m_statusListSelection = m_sites->Selection();
         }
+        if (m_currentStep == WizardStep::Sites)
+            PreselectSet1FromPad();
         if (const auto next = StepAfter(m_currentStep))
             GoToStep(*next);
         return;
@@ -685,14 +689,18 @@ bool frmWizard::PrepareNewRun() {
     m_submission->Submit()->setEnabled(false);
     for (int index = 1; index <= 3; ++index)
         m_cmdNav[index]->setEnabled(false);
-    std::optional<std::map<int, std::string>> skipped = AskAboutRecentSites();
-    const bool go = skipped && CheckPadBeforeRun();
+    // The PAD file first: the guard goes by the program's version that it names.
+    std::optional<std::map<int, std::string>> skipped;
+    if (CheckPadBeforeRun())
+        skipped = AskAboutRecentSites();
+    const bool go = skipped.has_value();
     m_submission->Submit()->setEnabled(true);
     m_cmdNav[1]->setEnabled(true);
     UpdateNavButtons(m_currentStep);
     m_preparingRun = false;
     if (!go)
         return false;
+    TellUpdates(*skipped);
     m_run->SetSkippedRows(std::move(*skipped));
     if (History() != nullptr)
         History()->SetRunAnswers(CurrentAnswers());
@@ -702,8 +710,8 @@ bool frmWizard::PrepareNewRun() {
 std::optional<std::map<int, std::string>> frmWizard::AskAboutRecentSites() {
     if (History() == nullptr)
         return std::map<int, std::string>{};
-    const std::map<int, std::string> recent =
-        RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount());
+    const std::map<int, std::string> recent = RecentlyDoneRows(
+        History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(), ProgramSent());
     if (recent.empty())
         return recent;
     const QString text =
@@ -720,6 +728,14 @@ std::optional<std::map<int, std::string>> frmWizard::AskAboutRecentSites() {
 }
 
 bool frmWizard::CheckPadBeforeRun() {
+    m_pad = PadFile();
+    // The address as typed less the spaces around it; an incomplete one is neither fetched nor sent.
+    if (const QString typed = m_sites->PadUrl()->text(); typed.trimmed() != typed)
+        m_sites->PadUrl()->setText(typed.trimmed());
+    if (const std::string problem = PadUrlProblem(m_answers->PadUrl()); !problem.empty()) {
+        ShowMessage({"", problem, MessageIcon::Information});
+        return false;
+    }
     // Said on the page rather than in the wait window, which would take the keyboard from this one.
     m_submission->ShowPadCheck(true);
     Transfer transfer;
@@ -735,16 +751,57 @@ bool frmWizard::CheckPadBeforeRun() {
         AfterRunReturns();
         return false;
     }
-    if (pad.ok)
-        return true;
-    const QString text = QStringLiteral("The PAD file cannot be used: %1.\n%2\n\nSubmit it anyway?")
-                             .arg(TextFromBytes(pad.reason), m_sites->PadUrl()->text());
-    return m_boxes->AskYesNo(isVisible() ? this : nullptr, QLatin1String(kProgramTitle), text);
+    m_pad = pad.pad;
+    // Errors and warnings in one dialog; only errors ask, and No (the default) sends nothing.
+    const std::string text = PadCheckDialogText(pad, link);
+    if (pad.ok && !text.empty())
+        m_boxes->Inform(isVisible() ? this : nullptr, {"", text, MessageIcon::Warning});
+    return pad.ok || m_boxes->AskYesNo(isVisible() ? this : nullptr, QLatin1String(kProgramTitle), TextFromBytes(text));
+}
+
+ProgramVersion frmWizard::ProgramSent() const {
+    return m_pad.Identified() ? ProgramVersion{m_pad.programName, m_pad.programVersion} : ProgramVersion{};
+}
+
+void frmWizard::TellUpdates(const std::map<int, std::string>& skipped) {
+    std::map<int, std::string> updates;
+    if (History() != nullptr) {
+        updates = UpdateRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(),
+                             ProgramSent());
+    }
+    for (const auto& [row, reason] : skipped)
+        updates.erase(row);
+    m_answers->SetUpdateSites(SiteNames(updates, m_run->SelectedSites()));
+    if (const std::string text = UpdateNoticeText(updates, m_run->SelectedSites()); !text.empty())
+        m_boxes->Inform(isVisible() ? this : nullptr, {"", text, MessageIcon::Information});
+}
+
+void frmWizard::PreselectSet1FromPad() {
+    // Only where the author has not chosen yet, and never for an address that would not be fetched on Submit.
+    const std::string url = TrimmedPadUrl(m_answers->PadUrl());
+    if (m_categories->Chosen(1) >= 0 || !PadUrlProblem(url).empty() || !m_connectivity->IsConnected())
+        return;
+    for (int index = 1; index <= 3; ++index)
+        m_cmdNav[index]->setEnabled(false);
+    ++m_runDepth;
+    const int position = FetchSet1FromPad(url, m_events, kSiteTimeout);
+    --m_runDepth;
+    m_cmdNav[1]->setEnabled(true);
+    UpdateNavButtons(m_currentStep);
+    if (m_endRequested) {
+        AfterRunReturns();
+        return;
+    }
+    if (position >= 0 && m_categories->Chosen(1) < 0)
+        m_categories->Choose(1, position);
 }
 
 RunAnswers frmWizard::CurrentAnswers() const {
-    return AnswersOfRun(*m_answers, PathBytes(m_dataFilePath), m_run->SelectedSites(),
-                        m_submission->SitesAtOnce()->value());
+    RunAnswers answers = AnswersOfRun(*m_answers, PathBytes(m_dataFilePath), m_run->SelectedSites(),
+                                      m_submission->SitesAtOnce()->value());
+    answers.programName = ProgramSent().name;
+    answers.programVersion = ProgramSent().version;
+    return answers;
 }
 
 void frmWizard::OnStop() {

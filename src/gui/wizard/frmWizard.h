@@ -5,6 +5,7 @@
 #include "ResponsiveEventPump.h"
 #include "WaitForm.h"
 #include "WizardStep.h"
+#include "pad/PadFile.h"
 #include "submission/SubmissionViews.h"
 
 #include <QPointer>
@@ -40,6 +41,7 @@ class SubmissionPage;
 class SubmissionRun;
 class Transfer;
 class WizardPage;
+struct ProgramVersion;
 struct RunAnswers;
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
@@ -148,6 +150,12 @@ private:
     // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
     // submit anyway, or when the window was closed meanwhile.
     [[nodiscard]] bool CheckPadBeforeRun();
+    // The program and version of the PAD file read by the last check; unknown when it could not be read.
+    [[nodiscard]] ProgramVersion ProgramSent() const;
+    // Sites that took an earlier version get this one as an update (not those in `skipped`); the author is told.
+    void TellUpdates(const std::map<int, std::string>& skipped);
+    // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it.
+    void PreselectSet1FromPad();
     [[nodiscard]] RunAnswers CurrentAnswers() const;
     void OnStop();
     void OnPauseOrResume();
@@ -208,6 +216,7 @@ private:
     // Site names the last answers selected, waiting for the site list to be loaded.
     std::optional<std::vector<std::string>> m_selectionToRestore;
     bool m_preparingRun = false; // Submit was pressed: its questions and the PAD check are under way
+    PadFile m_pad;               // as the last PAD check read it
 
     QPointer<HelpWindow> m_help;
     QPointer<QWidget> m_viewer; // the report viewer, made by its plug-in
