@@ -327,7 +327,7 @@ int Submit(const SubmitOptions& options) {
     }
     RunAnswers answers = AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(),
                                       run.SitesAtOnce());
-    const ProgramVersion program = ProgramOf(pad);
+    const ProgramVersion program = pad.Program();
     answers.programName = program.name;
     answers.programVersion = program.version;
     history.SetRunAnswers(std::move(answers));

@@ -31,16 +31,10 @@ int Set1FromPad(const PadFile& pad, std::FILE* err) {
     return position;
 }
 
-ProgramVersion ProgramOf(const PadFile& pad) {
-    if (!pad.Identified())
-        return {};
-    return {pad.programName, pad.programVersion};
-}
-
 GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run, const PadFile& pad, bool resubmit,
                       std::FILE* err) {
     GuardedRows rows;
-    const ProgramVersion program = ProgramOf(pad);
+    const ProgramVersion program = pad.Program();
     if (!resubmit)
         rows.skipped = RecentlyDoneRows(last, run.SelectedSites(), run.RowCount(), program);
     for (const auto& [row, line] : UpdateRows(last, run.SelectedSites(), run.RowCount(), program)) {

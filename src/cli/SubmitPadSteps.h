@@ -36,7 +36,4 @@ struct GuardedRows {
 [[nodiscard]] GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run, const PadFile& pad,
                                     bool resubmit, std::FILE* err);
 
-// The program and version a run sends, for the history and the guard; both "" when the PAD file was not read.
-[[nodiscard]] ProgramVersion ProgramOf(const PadFile& pad);
-
 } // namespace tarvelin::cli

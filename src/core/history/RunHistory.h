@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SiteList.h"
+#include "pad/PadFile.h"
 #include "submission/RunObserver.h"
 #include "submission/SiteStatus.h"
 #include "submission/SubmissionProfile.h"
@@ -172,13 +173,6 @@ inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 
 // Whether a site's last outcome was a failure to send again: neither "Done" nor skipped for having been done.
 [[nodiscard]] bool FailedLastTime(const LastOutcome& last);
-
-// The program and version a run sends, as its PAD file names them; both "" when the file could not be read.
-struct ProgramVersion {
-    std::string name;
-    std::string version;
-    [[nodiscard]] bool Known() const { return !name.empty() && !version.empty(); }
-};
 
 // The rows of the first `rowCount` of `selected` whose site took this same version of this same program within
 // kResubmitAfterSeconds, each with its reason, as SubmissionRun::SetSkippedRows takes them. When the program sent

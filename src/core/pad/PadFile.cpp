@@ -305,6 +305,10 @@ bool PadFile::HasErrors() const {
     return Count(PadSeverity::Error) > 0;
 }
 
+ProgramVersion PadFile::Program() const {
+    return Identified() ? ProgramVersion{programName, programVersion} : ProgramVersion{};
+}
+
 int PadFile::Count(PadSeverity severity) const {
     return static_cast<int>(std::count_if(problems.begin(), problems.end(),
                                           [severity](const PadProblem& p) { return p.severity == severity; }));

@@ -8,6 +8,13 @@ namespace tarvelin {
 
 enum class PadSeverity { Error, Warning };
 
+// A program and its version as a PAD file names them; both "" when not known (the file could not be read).
+struct ProgramVersion {
+    std::string name;
+    std::string version;
+    [[nodiscard]] bool Known() const { return !name.empty() && !version.empty(); }
+};
+
 // One thing wrong with a PAD file. An error stops a run (unless the author sends it anyway); a warning is shown and
 // the run goes on.
 struct PadProblem {
@@ -43,6 +50,8 @@ struct PadFile {
     [[nodiscard]] int Count(PadSeverity severity) const;
     // The program and its version are known: the resubmission guard may go by them.
     [[nodiscard]] bool Identified() const { return readable && !programName.empty() && !programVersion.empty(); }
+    // The program and version, when Identified(); else unknown.
+    [[nodiscard]] ProgramVersion Program() const;
 };
 
 // Reads a PAD file from its bytes. Nothing is fetched in turn: no DTD, no external entity, no entity expansion.

@@ -418,8 +418,8 @@ void frmWizard::RunNavAction(int index) {
             m_run->BuildStatusList();
             m_statusListSelection = m_sites->Selection();
         }
-        if (m_currentStep == WizardStep::Sites)
-            PreselectSet1FromPad();
+        if (m_currentStep == WizardStep::Sites && !PreselectSet1FromPad())
+            return;
         if (const auto next = StepAfter(m_currentStep))
             GoToStep(*next);
         return;
@@ -711,7 +711,7 @@ std::optional<std::map<int, std::string>> frmWizard::AskAboutRecentSites() {
     if (History() == nullptr)
         return std::map<int, std::string>{};
     const std::map<int, std::string> recent = RecentlyDoneRows(
-        History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(), ProgramSent());
+        History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(), m_pad.Program());
     if (recent.empty())
         return recent;
     const QString text =
@@ -759,15 +759,11 @@ bool frmWizard::CheckPadBeforeRun() {
     return pad.ok || m_boxes->AskYesNo(isVisible() ? this : nullptr, QLatin1String(kProgramTitle), TextFromBytes(text));
 }
 
-ProgramVersion frmWizard::ProgramSent() const {
-    return m_pad.Identified() ? ProgramVersion{m_pad.programName, m_pad.programVersion} : ProgramVersion{};
-}
-
 void frmWizard::TellUpdates(const std::map<int, std::string>& skipped) {
     std::map<int, std::string> updates;
     if (History() != nullptr) {
         updates = UpdateRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(),
-                             ProgramSent());
+                             m_pad.Program());
     }
     for (const auto& [row, reason] : skipped)
         updates.erase(row);
@@ -776,11 +772,11 @@ void frmWizard::TellUpdates(const std::map<int, std::string>& skipped) {
         m_boxes->Inform(isVisible() ? this : nullptr, {"", text, MessageIcon::Information});
 }
 
-void frmWizard::PreselectSet1FromPad() {
+bool frmWizard::PreselectSet1FromPad() {
     // Only where the author has not chosen yet, and never for an address that would not be fetched on Submit.
     const std::string url = TrimmedPadUrl(m_answers->PadUrl());
     if (m_categories->Chosen(1) >= 0 || !PadUrlProblem(url).empty() || !m_connectivity->IsConnected())
-        return;
+        return true;
     for (int index = 1; index <= 3; ++index)
         m_cmdNav[index]->setEnabled(false);
     ++m_runDepth;
@@ -790,17 +786,19 @@ void frmWizard::PreselectSet1FromPad() {
     UpdateNavButtons(m_currentStep);
     if (m_endRequested) {
         AfterRunReturns();
-        return;
+        return false;
     }
     if (position >= 0 && m_categories->Chosen(1) < 0)
         m_categories->Choose(1, position);
+    return true;
 }
 
 RunAnswers frmWizard::CurrentAnswers() const {
     RunAnswers answers = AnswersOfRun(*m_answers, PathBytes(m_dataFilePath), m_run->SelectedSites(),
                                       m_submission->SitesAtOnce()->value());
-    answers.programName = ProgramSent().name;
-    answers.programVersion = ProgramSent().version;
+    const ProgramVersion program = m_pad.Program();
+    answers.programName = program.name;
+    answers.programVersion = program.version;
     return answers;
 }
 

@@ -41,7 +41,6 @@ class SubmissionPage;
 class SubmissionRun;
 class Transfer;
 class WizardPage;
-struct ProgramVersion;
 struct RunAnswers;
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
@@ -150,12 +149,11 @@ private:
     // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
     // submit anyway, or when the window was closed meanwhile.
     [[nodiscard]] bool CheckPadBeforeRun();
-    // The program and version of the PAD file read by the last check; unknown when it could not be read.
-    [[nodiscard]] ProgramVersion ProgramSent() const;
     // Sites that took an earlier version get this one as an update (not those in `skipped`); the author is told.
     void TellUpdates(const std::map<int, std::string>& skipped);
-    // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it.
-    void PreselectSet1FromPad();
+    // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it. False
+    // when the window was closed meanwhile.
+    [[nodiscard]] bool PreselectSet1FromPad();
     [[nodiscard]] RunAnswers CurrentAnswers() const;
     void OnStop();
     void OnPauseOrResume();
