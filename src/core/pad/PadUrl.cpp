@@ -29,9 +29,27 @@ std::size_t SchemeLength(std::string_view text, std::initializer_list<std::strin
     return 0;
 }
 
-// Scheme and host lower-cased, the rest as it stands.
+// Scheme and host lower-cased; spaces, control and non-ASCII bytes percent-encoded as a link is sent, and every
+// escape in upper case: "HTTP://Host/%c3%a4 b" and "http://host/\xC3\xA4%20b" are one address.
 std::string Normalised(std::string_view url) {
-    std::string text(url);
+    std::string text;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t at = 0; at < url.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(url[at]);
+        if (byte <= 0x20 || byte >= 0x7f) {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0f];
+        } else if (byte == '%' && at + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[at + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(url[at + 2]))) {
+            text += '%';
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(url[at + 1])));
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(url[at + 2])));
+            at += 2;
+        } else {
+            text += url[at];
+        }
+    }
     const std::size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string::npos)
         return text;

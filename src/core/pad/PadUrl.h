@@ -22,7 +22,8 @@ inline constexpr const char* kPadUrlIncomplete =
 //   "https://h/a.zip", "ftp://h/a.zip" -> true;  "www.h.com/a.zip", "http://", "http://h/a b.zip" -> false
 [[nodiscard]] bool IsWebUrl(std::string_view text);
 
-// The same address, whatever the case of its scheme and host: "HTTP://Host/A" and "http://host/A" are one.
+// The same address, whatever the case of its scheme and host and whether spaces and other bytes are written as they
+// are or percent-encoded: "HTTP://Host/A" and "http://host/A" are one, so are "http://h/a b" and "http://h/a%20b".
 [[nodiscard]] bool SameUrl(std::string_view a, std::string_view b);
 
 } // namespace tarvelin

@@ -199,6 +199,11 @@ TEST(PadFileTest, EachFaultGivesItsErrorOrWarningWithItsLine) {
          std::nullopt,
          {},
          "HTTPS://WWW.Example.com/ledger/pad.xml"},
+        {"the same address with a space, written encoded in the file",
+         Edited("https://www.example.com/ledger/pad.xml<", "https://www.example.com/ledger/my%20pad.xml<"),
+         std::nullopt,
+         {},
+         "https://www.example.com/ledger/my pad.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,8 +97,17 @@ public:
                 hook();
             response.status = status;
             const bool good = body == kGoodPadFile;
-            if (const std::size_t self = body.find("{self}"); self != std::string::npos)
-                body.replace(self, 6, Root() + request.path);
+            if (const std::size_t self = body.find("{self}"); self != std::string::npos) {
+                // As a PAD file holds an address: spaces and other bytes percent-encoded.
+                std::string path;
+                for (const char c : request.path) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    path += byte <= 0x20 || byte >= 0x7f ? std::string{'%', kHex[byte >> 4], kHex[byte & 0x0f]}
+                                                         : std::string(1, c);
+                }
+                body.replace(self, 6, Root() + path);
+            }
             response.set_content(body, good ? "text/xml" : "text/html");
         });
         m_server.Start();
