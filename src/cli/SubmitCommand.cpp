@@ -4,6 +4,7 @@
 #include "SubmitCategories.h"
 #include "SubmitConnectivity.h"
 #include "SubmitJson.h"
+#include "SubmitPadSteps.h"
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "catalogue/CatalogueLocation.h"
@@ -11,7 +12,7 @@
 #include "submission/EncDec.h"
 #include "submission/SubmissionProfile.h"
 #include "history/RunHistory.h"
-#include "submission/PadCheck.h"
+#include "pad/PadUrl.h"
 #include "submission/RunAssembly.h"
 #include "submission/SiteSubmitter.h"
 #include "submission/SiteStatus.h"
@@ -277,6 +278,8 @@ std::string NeedPersonLine(const RunSummary& summary) {
 int Submit(const SubmitOptions& options) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
+    if (const std::string problem = PadUrlProblem(options.padUrl); !problem.empty())
+        return UsageError("--pad: " + problem);
     if (options.sites.empty() && !options.all && !options.retryFailed)
         return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
     if (options.outputOption->count() > 0 && options.output.empty())
@@ -344,11 +347,28 @@ int Submit(const SubmitOptions& options) {
         return 0;
     }
     run.BuildSelectedSiteTable(*chosen);
+
+    // Read once for the check, set 1, the guard and the history; left unread with --no-pad-check.
+    PadFile pad;
+    if (!options.noPadCheck &&
+        !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), pad, stderr)) {
+        std::fprintf(stderr, "tarvelin-cli: submit: the PAD file %s has errors (--no-pad-check sends it anyway)\n",
+                     Printable(options.padUrl).c_str());
+        return 1;
+    }
     if (const std::string error = ReadAnswers(options, lastAnswers, profile, categoryGiven); !error.empty())
         return UsageError(error);
-    // Sites that took this PAD file in the last 30 days are not sent it again unless asked.
-    if (!options.resubmit)
-        run.SetSkippedRows(RecentlyDoneRows(last, run.SelectedSites(), run.RowCount()));
+    if (!categoryGiven[0]) {
+        if (const int fromPad = Set1FromPad(pad, stderr); fromPad >= 0) {
+            profile.categories[0] = fromPad;
+            categoryGiven[0] = true;
+        }
+    }
+    // Sites that took this version in the last 30 days are not sent it again unless asked; a new version goes to
+    // the sites that took an older one as an update.
+    GuardedRows guarded = GuardRows(last, run, pad, options.resubmit, stderr);
+    profile.updateSites = std::move(guarded.updateSites);
+    run.SetSkippedRows(std::move(guarded.skipped));
 
     // The catalogue is read once: these are the sites and requests that the run sends.
     const std::vector<PreparedSite>& sites = run.PrepareSites();
@@ -360,18 +380,12 @@ int Submit(const SubmitOptions& options) {
         PrintDryRun(run, sites);
         return 0;
     }
-    if (!options.noPadCheck) {
-        if (const PadCheckResult pad = CheckPadFile(assembly.Fetcher(), options.padUrl); !pad.ok) {
-            std::fprintf(stderr,
-                         "tarvelin-cli: submit: the PAD file %s cannot be used: %s (--no-pad-check sends it "
-                         "anyway)\n",
-                         Printable(options.padUrl).c_str(), Printable(pad.reason).c_str());
-            return 1;
-        }
-    }
-
-    history.SetRunAnswers(
-        AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(), options.jobs));
+    RunAnswers answers =
+        AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(), options.jobs);
+    const ProgramVersion program = pad.Program();
+    answers.programName = program.name;
+    answers.programVersion = program.version;
+    history.SetRunAnswers(std::move(answers));
     run.AddObserver(history);
     JsonLines json(stdout);
     run.AddObserver(options.json ? static_cast<RunObserver&>(json) : status);
@@ -447,7 +461,8 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     command->add_flag("--no-history", options->noHistory, "Neither read nor write the run history for this run")
         ->excludes("--history");
     command->add_flag("--resubmit", options->resubmit,
-                      "Send also to sites that took this PAD file in the last 30 days (skipped otherwise)");
+                      "Send also to sites that took this version of the program in the last 30 days (skipped "
+                      "otherwise)");
     auto* retry = command->add_flag("--retry-failed", options->retryFailed,
                                     "Send to the sites whose last outcome for this PAD URL was not Done");
     retry->excludes(site)->excludes(all);
@@ -460,8 +475,12 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
                         "~/.config/tarvelin/ when it exists)")
         ->type_name("FILE");
     command->add_flag("--no-pad-check", options->noPadCheck,
-                      "Submit without first checking that the PAD URL answers with a PAD file");
-    command->callback([options, &exitCode] { exitCode = Submit(*options); });
+                      "Submit without first fetching and checking the PAD file (the resubmission guard then goes by "
+                      "the URL alone)");
+    command->callback([options, &exitCode] {
+        options->padUrl = TrimmedPadUrl(options->padUrl);
+        exitCode = Submit(*options);
+    });
 }
 
 } // namespace tarvelin::cli

@@ -61,7 +61,26 @@ public:
         };
         m_server.Server().Get(R"(/site/(\d+)/add)", answer);
         m_server.Server().Post(R"(/site/(\d+)/add)", answer);
+        // PAD files set by the test; "{self}" in one becomes the address it was fetched under.
+        m_server.Server().Get(R"(/pad/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(m_mutex);
+            const auto pad = m_pads.find(request.matches[1].str());
+            if (pad == m_pads.end()) {
+                response.status = 404;
+                return;
+            }
+            std::string body = pad->second;
+            if (const std::size_t self = body.find("{self}"); self != std::string::npos)
+                body.replace(self, 6, "http://127.0.0.1:" + std::to_string(Port()) + request.path);
+            response.set_content(body, "text/xml");
+        });
         m_server.Start();
+    }
+    // Serves `body` as /pad/`name`; returns its URL.
+    std::string SetPad(const std::string& name, const std::string& body) {
+        std::lock_guard lock(m_mutex);
+        m_pads[name] = body;
+        return "http://127.0.0.1:" + std::to_string(Port()) + "/pad/" + name;
     }
     [[nodiscard]] int Port() const { return m_server.Port(); }
     [[nodiscard]] std::vector<std::string> Requests() {
@@ -77,6 +96,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::function<void(int)> beforeAnswer;
+    std::map<std::string, std::string> m_pads;
     // Last, so that it stops (and no handler runs) before the members the handlers use are gone.
     test::LocalServer<> m_server;
 };
@@ -197,7 +217,8 @@ TEST_F(SubmitCommand, ARelativeOutputFolderStillLinksTheAnswersFromTheReport) {
     const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
     const auto relative = std::filesystem::relative(dir.Path() / "out", std::filesystem::current_path());
     ASSERT_TRUE(relative.is_relative());
-    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", relative.string()});
+    const auto result =
+        Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", relative.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::string folder = std::filesystem::canonical(dir.Path() / "out").string() + "/";
     EXPECT_NE(result.out.find("Report: " + folder + "Report.html"), std::string::npos) << result.out;
@@ -271,46 +292,65 @@ TEST_F(SubmitCommand, BadUsageNamesTheOptionAndSendsNothing) {
     std::vector<Case> cases = {
         {"no PAD URL", {"--catalogue", catalogue, "--all", "--cat2", "0", "--cat4", "0"}, "--pad"},
         {"an empty PAD URL", {"--pad", "", "--catalogue", catalogue, "--site", "Gamma"}, "--pad"},
-        {"no sites chosen", {"--pad", "u", "--catalogue", catalogue}, "--site"},
-        {"an unknown site", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--site", "Delta"}, "Delta"},
-        {"a site name is matched exactly", {"--pad", "u", "--catalogue", catalogue, "--site", "gamma"}, "gamma"},
-        {"--site together with --all", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--all"}, "--all"},
-        {"a needed category set left out", {"--pad", "u", "--catalogue", catalogue, "--all", "--cat4", "0"}, "--cat2"},
+        {"a PAD URL without its scheme",
+         {"--pad", "127.0.0.1/pad.xml", "--catalogue", catalogue, "--site", "Gamma"},
+         "--pad: Enter the full address of your PAD file, starting with http:// or https://"},
+        {"a PAD URL of \"http://\" alone",
+         {"--pad", " http:// ", "--catalogue", catalogue, "--site", "Gamma"},
+         "starting with http:// or https://"},
+        {"no sites chosen", {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue}, "--site"},
+        {"an unknown site",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--site", "Delta"},
+         "Delta"},
+        {"a site name is matched exactly",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "gamma"},
+         "gamma"},
+        {"--site together with --all",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--all"},
+         "--all"},
+        {"a needed category set left out",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--cat4", "0"},
+         "--cat2"},
         {"a category text that is no entry",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "No Such Category"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "No Such Category"},
          "--cat2"},
         {"a position beyond the set",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "100000"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "100000"},
          "--cat2"},
-        {"a negative position", {"--pad", "u", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "-1"}, "--cat2"},
+        {"a negative position",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Alpha", "--cat2", "-1"},
+         "--cat2"},
         {"a bad category for a set no site uses",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--cat1", "nothing like it"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--cat1", "nothing like it"},
          "--cat1"},
         {"a time-out of zero",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "0"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "0"},
          "--timeout"},
         {"a time-out beyond a day",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "1e30"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "1e30"},
          "--timeout"},
         // NaN passes any range check that only compares.
         {"a time-out that is no number",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "nan"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "nan"},
          "--timeout"},
         {"an endless time-out",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "inf"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--timeout", "inf"},
          "--timeout"},
         {"an empty output folder",
-         {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--output", ""},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--output", ""},
          "--output"},
         {"a catalogue that does not exist",
-         {"--pad", "u", "--catalogue", dir.Folder() + "none.ini", "--site", "Gamma"},
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", dir.Folder() + "none.ini", "--site", "Gamma"},
          "--catalogue"},
-        {"an unknown option", {"--pad", "u", "--catalogue", catalogue, "--site", "Gamma", "--colour"}, "--colour"},
+        {"an unknown option",
+         {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Gamma", "--colour"},
+         "--colour"},
     };
     if (!ambiguous.empty()) {
-        cases.push_back({"a set 4 text that fits several entries",
-                         {"--pad", "u", "--catalogue", catalogue, "--site", "Beta", "--cat4", ambiguous},
-                         "--cat4"});
+        cases.push_back(
+            {"a set 4 text that fits several entries",
+             {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--site", "Beta", "--cat4", ambiguous},
+             "--cat4"});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,8 +415,8 @@ TEST_F(SubmitCommand, CategoriesByPositionOrTextWithOrWithoutTheIndent) {
     };
     for (const auto& [what, given] : forms) {
         SCOPED_TRACE(what);
-        const auto result =
-            Submit({"--pad", "p", "--catalogue", catalogue, "--site", "Four", "--cat4", given, "--dry-run"});
+        const auto result = Submit({"--pad", "http://127.0.0.1/p.xml", "--catalogue", catalogue, "--site", "Four",
+                                    "--cat4", given, "--dry-run"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         ASSERT_FALSE(Lines(result.out).empty());
         EXPECT_TRUE(Lines(result.out)[0].ends_with("&c=" + EncodeLinkText(value, false))) << result.out;
@@ -435,7 +475,8 @@ TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
                                                    "Clear\x1b"
                                                    "[2J",
                                                    1}});
-    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
+    const auto result =
+        Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_FALSE(Lines(result.out).empty());
     EXPECT_EQ(Lines(result.out)[0], "[1/1] Bell?Clear?[2J: Done");
@@ -444,7 +485,8 @@ TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
 TEST_F(SubmitCommand, AnUnsupportedCatalogueIsRefused) {
     const auto catalogue = test::WriteScrambledFile(
         dir.Path() / "projenc.ini", {"Test catalogue", "1.3", "enabled", "name=A", "", ""}, DataFileKey);
-    const auto result = Submit({"--pad", "u", "--catalogue", catalogue.string(), "--all", "--output", dir.Folder()});
+    const auto result = Submit(
+        {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue.string(), "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("This Data File is not supported."), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Report.html"));
@@ -453,7 +495,8 @@ TEST_F(SubmitCommand, AnUnsupportedCatalogueIsRefused) {
 TEST_F(SubmitCommand, AReportThatCannotBeCreatedEndsTheRunBeforeAnySite) {
     const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
     std::filesystem::create_directory(dir.Path() / "Report.html");
-    const auto result = Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
+    const auto result =
+        Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find(" Error:Report failed !"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
@@ -465,8 +508,8 @@ TEST_F(SubmitCommand, AnOutputFolderThatCannotBeMadeIsBadUsage) {
     const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
     // The output folder is a file: nothing can be created in it.
     const auto blocker = dir.Write("blocker", "x");
-    const auto result =
-        Submit({"--pad", "u", "--catalogue", catalogue, "--all", "--output", (blocker / "sub").string()});
+    const auto result = Submit(
+        {"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", (blocker / "sub").string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("--output"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
@@ -487,8 +530,8 @@ TEST_F(SubmitCommand, ACatalogueWrittenWithAnotherKeyIsAnErrorNotAnEmptySuccess)
 
     for (const bool dryRun : {false, true}) {
         SCOPED_TRACE(dryRun ? "dry run" : "run");
-        std::vector<std::string> args = {"--pad", "u",        "--catalogue",       catalogue,
-                                         "--all", "--output", dir.Folder() + "out"};
+        std::vector<std::string> args = {"--pad",    "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all",
+                                         "--output", dir.Folder() + "out"};
         if (dryRun)
             args.push_back("--dry-run");
         const auto result = Submit(args);
@@ -529,7 +572,8 @@ TEST_F(SubmitCommand, ACatalogueThatIsNoRegularFileIsRefusedBeforeReading) {
     };
     for (const auto& [what, path] : cases) {
         SCOPED_TRACE(what);
-        const auto result = Submit({"--pad", "u", "--catalogue", path, "--all", "--output", dir.Folder() + "out"});
+        const auto result =
+            Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", path, "--all", "--output", dir.Folder() + "out"});
         EXPECT_TRUE(result.exitCode == 1 || result.exitCode == 2) << result.exitCode;
         EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
         EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
@@ -933,10 +977,193 @@ TEST_F(SubmitCommand, CheckPadNamesWhyAUrlGivesNoPadFile) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     const auto html = RunProgram(BuiltProgram("tarvelin-cli"), {"check-pad", base + "/site/1/add"});
     EXPECT_EQ(html.exitCode, 1);
-    EXPECT_EQ(html.out, base + "/site/1/add: not usable: the root element is html, not XML_DIZ_INFO\n");
+    EXPECT_EQ(html.out, "error: line 1: the root element is html, not XML_DIZ_INFO\n");
     const auto missing = RunProgram(BuiltProgram("tarvelin-cli"), {"check-pad", base + "/pad.xml"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, base + "/pad.xml: not usable: HTTP 404\n");
+    EXPECT_EQ(missing.out, "error: HTTP 404\n");
+}
+
+std::string PadFixture(const std::string& name) {
+    return ReadFile(std::string(TARVELIN_FIXTURES_DIR) + "/pad/" + name);
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// pad4.xml published under the address it is fetched from.
+std::string OwnPad(const std::string& version = "2.2") {
+    return Replaced(Replaced(PadFixture("pad4.xml"), "https://www.example.com/ledger/pad.xml", "{self}"),
+                    "<Program_Version>2.2<", "<Program_Version>" + version + "<");
+}
+
+// check-pad prints errors, then warnings, one a line with the element's path and line, then the program; exit 0
+// without errors, 1 with errors, 2 on bad usage.
+TEST_F(SubmitCommand, CheckPadPrintsErrorsThenWarningsWithTheirLines) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int exitCode;
+        std::string out; // "URL" stands for the file's address
+    };
+    const Case cases[] = {
+        {"a complete PAD file at its own address", OwnPad(), 0, "Ledger Lite 2.2 (PAD 4.0): no errors, no warnings\n"},
+        {"published elsewhere than it says", PadFixture("pad4.xml"), 0,
+         "warning: Web_Info/Application_URLs/Application_XML_File_URL (line 50): is "
+         "\"https://www.example.com/ledger/pad.xml\", not the address submitted, \"URL\"; sites check it\n"
+         "Ledger Lite 2.2 (PAD 4.0): no errors, 1 warning\n"},
+        {"no program name, and a download URL that is none",
+         Replaced(Replaced(OwnPad(), "<Program_Name>Ledger Lite<", "<Program_Name><"),
+                  ">https://www.example.com/ledger/ledger-2.2.zip<", ">ledger-2.2.zip<"),
+         1,
+         "error: Program_Info/Program_Name (line 20): empty\n"
+         "error: Web_Info/Download_URLs/Primary_Download_URL (line 53): not an http, https or ftp URL: "
+         "\"ledger-2.2.zip\"\n"
+         "(no program name) 2.2 (PAD 4.0): 2 errors, no warnings\n"},
+        {"not XML: the first fault", Replaced(OwnPad(), "</Company_Name>", "</Company>"), 1,
+         "error: line 9: not well-formed XML: Opening and ending tag mismatch: Company_Name line 9 and Company\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = server.SetPad("pad.xml", c.body);
+        const auto result = RunProgram(BuiltProgram("tarvelin-cli"), {"check-pad", url});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        std::string expected = c.out;
+        if (const std::size_t at = expected.find("\"URL\""); at != std::string::npos)
+            expected.replace(at + 1, 3, url);
+        EXPECT_EQ(result.out, expected);
+    }
+
+    const std::string url = server.SetPad("bom.xml", PadFixture("bom-no-name.xml"));
+    const auto json = RunProgram(BuiltProgram("tarvelin-cli"), {"check-pad", "--json", url});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.out.find(R"("ok":false,"http_status":200,"program":"","version":"2.2","pad_version":"4.0",)"
+                            R"("category":"Business::Accounting & Finance",)"
+                            R"("errors":[{"path":"Program_Info/Program_Name","line":19,"text":"missing"}],)"),
+              std::string::npos)
+        << json.out;
+
+    for (const std::vector<std::string>& usage :
+         {std::vector<std::string>{"check-pad", "127.0.0.1/pad/pad.xml"}, {"check-pad", "http://"}, {"check-pad"}}) {
+        const auto bad = RunProgram(BuiltProgram("tarvelin-cli"), usage);
+        EXPECT_EQ(bad.exitCode, 2) << usage.back();
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
+// Submit checks the PAD file first: errors stop it (nothing is sent), warnings are shown and it goes on.
+TEST_F(SubmitCommand, SubmitStopsOnPadErrorsAndGoesOnAfterWarnings) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1}});
+    const auto submit = [&](const std::string& pad, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"submit",      "--history", FreshHistory(), "--pad",    pad,
+                                         "--catalogue", catalogue,   "--all",        "--output", dir.Folder()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(BuiltProgram("tarvelin-cli"), args);
+    };
+    const std::string broken =
+        server.SetPad("broken.xml", Replaced(OwnPad(), "<Program_Type>Shareware<", "<Program_Type><"));
+    const auto refused = submit(broken);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("error: Program_Info/Program_Type (line 26): empty\n"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--no-pad-check sends it anyway"), std::string::npos) << refused.err;
+    EXPECT_TRUE(server.Requests().empty());
+
+    const auto anyway = submit(broken, {"--no-pad-check"});
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.err;
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    const std::string elsewhere = server.SetPad("elsewhere.xml", PadFixture("pad4.xml"));
+    const auto warned = submit(elsewhere);
+    EXPECT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_NE(warned.err.find("warning: Web_Info/Application_URLs/Application_XML_File_URL (line 50): "),
+              std::string::npos)
+        << warned.err;
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+// Without --cat1, set 1 is the PAD file's Program_Category_Class where set 1 holds it; --cat1 always wins.
+TEST_F(SubmitCommand, SetOneComesFromThePadFileUnlessGiven) {
+    const std::string catalogue = WriteCatalogue(dir, server.Port(), {{"One", 1, {"cattype=1", "cat=c"}}});
+    const std::string pad = server.SetPad("pad.xml", Replaced(OwnPad(), "&amp;", "&#38;"));
+    const auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"submit",      "--history", FreshHistory(), "--pad",    pad,
+                                         "--catalogue", catalogue,   "--all",        "--output", dir.Folder()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(BuiltProgram("tarvelin-cli"), args);
+    };
+    int position = -1;
+    for (std::size_t i = 0; i < CategorySet(1).size(); ++i) {
+        if (CategorySet(1)[i].text == "Business::Accounting & Finance")
+            position = static_cast<int>(i);
+    }
+    ASSERT_GE(position, 0);
+
+    const auto fromPad = run({});
+    EXPECT_EQ(fromPad.exitCode, 0) << fromPad.err;
+    EXPECT_NE(fromPad.err.find("Category set 1 from the PAD file: Business::Accounting & Finance (position " +
+                               std::to_string(position) + "; --cat1 chooses another)"),
+              std::string::npos)
+        << fromPad.err;
+    const auto given = run({"--cat1", "0"});
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.err.find("from the PAD file"), std::string::npos) << given.err;
+    EXPECT_EQ(server.Requests(),
+              (std::vector<std::string>{"GET /site/1/add c=Business::Accounting & Finance pad=" + pad,
+                                        "GET /site/1/add c=" + std::string(CategorySet(1)[0].value) + " pad=" + pad}));
+
+    // A class that set 1 does not hold leaves --cat1 needed.
+    server.SetPad("pad.xml", Replaced(OwnPad(), "Business::Accounting &amp; Finance", "Business::Ledgers"));
+    const auto unknown = run({});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("--cat1 is needed"), std::string::npos) << unknown.err;
+}
+
+// The guard goes by the program's version: a new version under the same PAD URL goes out as an update (the update
+// listing type even with --first-time) and says so; the same version again is skipped; without the PAD file read
+// (--no-pad-check) the URL alone decides.
+TEST_F(SubmitCommand, ANewVersionGoesOutAsAnUpdateAndTheSameOneIsSkipped) {
+    const std::string catalogue =
+        WriteCatalogue(dir, server.Port(),
+                       {{"One", 1, {"listtype=type", "listtypenew=new", "listtypeupdate=upd"}},
+                        {"Two", 2, {"listtype=type", "listtypenew=new", "listtypeupdate=upd"}}});
+    const std::string history = (dir.Path() / "history.sqlite3").string();
+    const std::string pad = server.SetPad("pad.xml", OwnPad("2.1"));
+    const auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"submit", "--jobs",      "1",       "--history", history,      "--pad",
+                                         pad,      "--catalogue", catalogue, "--output",  dir.Folder(), "--first-time"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(BuiltProgram("tarvelin-cli"), args);
+    };
+    const auto first = run({"--site", "One"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string day = Today();
+
+    server.SetPad("pad.xml", OwnPad("2.2"));
+    const auto update = run({"--all"});
+    EXPECT_EQ(update.exitCode, 0) << update.err;
+    EXPECT_NE(update.err.find("[1/2] One: version 2.1 was sent on " + day + "; sending 2.2 as an update\n"),
+              std::string::npos)
+        << update.err;
+    EXPECT_EQ(update.err.find("Two:"), std::string::npos) << update.err;
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /site/1/add pad=" + pad + " type=new",
+                                                           "GET /site/1/add pad=" + pad + " type=upd",
+                                                           "GET /site/2/add pad=" + pad + " type=new"}));
+
+    const auto same = run({"--all"});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(Lines(same.out)[0], "[1/2] One: Skipped (done on " + day + ")") << same.out;
+    EXPECT_EQ(server.Requests().size(), 3u);
+
+    server.SetPad("pad.xml", OwnPad("2.3"));
+    const auto unread = run({"--all", "--no-pad-check"});
+    EXPECT_EQ(Lines(unread.out)[1], "[2/2] Two: Skipped (done on " + day + ")") << unread.out;
+    EXPECT_EQ(server.Requests().size(), 3u);
 }
 
 } // namespace

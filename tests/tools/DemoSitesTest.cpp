@@ -1,6 +1,9 @@
 // The demo site farm, run as the built program on an ephemeral port of 127.0.0.1 and driven over HTTP.
 
 #include "support/DemoFarmProcess.h"
+#include "pad/PadCategory.h"
+#include "pad/PadFile.h"
+#include "pad/PadReport.h"
 #include "support/TestSupport.h"
 
 #include "submission/HTTPClass.h"
@@ -466,6 +469,18 @@ TEST_F(DemoSitesTest, ServesTheSamplePadFileAndAFrontPage) {
     EXPECT_NE(pad->body.find("<Program_Name>Tarvelin Demo Product</Program_Name>"), std::string::npos);
     EXPECT_NE(pad->body.find("<Application_XML_File_URL>" + Root() + "/pad/sample.xml</Application_XML_File_URL>"),
               std::string::npos);
+    // A PAD file that the check finds nothing wrong with, whose category set 1 holds; the two broken ones stay broken.
+    const PadFile sample = ReadPadFile(pad->body, Root() + "/pad/sample.xml");
+    std::string problems;
+    for (const std::string& line : PadProblemLines(sample))
+        problems += line + "\n";
+    EXPECT_TRUE(sample.problems.empty()) << problems;
+    EXPECT_GE(PadCategorySet1Position(sample), 0);
+    for (const char* broken : {"/pad/not-xml.xml", "/pad/wrong-root.xml"}) {
+        auto answer = client.Get(broken);
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(ReadPadFile(answer->body, Root() + broken).HasErrors()) << broken;
+    }
 
     auto index = client.Get("/");
     ASSERT_TRUE(index);

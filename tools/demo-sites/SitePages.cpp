@@ -244,11 +244,13 @@ std::string WrongRootPad(const std::string& root) {
 }
 
 std::string SamplePad(const std::string& root) {
+    // A complete PAD 4.0 file that the PAD check finds nothing wrong with: its own address is the one the farm serves
+    // it under, and its category is an entry of category set 1.
     const std::string pad = root + "/pad";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<XML_DIZ_INFO>\n"
            "  <MASTER_PAD_VERSION_INFO>\n"
-           "    <MASTER_PAD_VERSION>3.11</MASTER_PAD_VERSION>\n"
+           "    <MASTER_PAD_VERSION>4.0</MASTER_PAD_VERSION>\n"
            "    <MASTER_PAD_INFO>A fictional product's description for the Tarvelin demo sites.</MASTER_PAD_INFO>\n"
            "  </MASTER_PAD_VERSION_INFO>\n"
            "  <Company_Info>\n"
@@ -279,7 +281,7 @@ std::string SamplePad(const std::string& root) {
            "    <Program_Release_Status>New Release</Program_Release_Status>\n"
            "    <Program_OS_Support>Windows,Linux</Program_OS_Support>\n"
            "    <Program_Language>English</Program_Language>\n"
-           "    <Program_Category_Class>Utilities::Other</Program_Category_Class>\n"
+           "    <Program_Category_Class>System Utilities::Other</Program_Category_Class>\n"
            "    <File_Info>\n"
            "      <File_Size_Bytes>1048576</File_Size_Bytes>\n"
            "    </File_Info>\n"

@@ -80,6 +80,12 @@ CREATE TABLE site_outcomes (
 );
 CREATE INDEX site_outcomes_by_pad_url ON site_outcomes (pad_url, site, status);
 )sql"},
+    // The program and version each run sent, as its PAD file named them: the resubmission guard tells a new version
+    // from the one a site already took. Runs recorded before are "" (not known).
+    {2, R"sql(
+ALTER TABLE runs ADD COLUMN program_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE runs ADD COLUMN program_version TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 constexpr int kSchemaVersion = std::size(kMigrations);
@@ -89,7 +95,8 @@ constexpr const char* kNotAnAttempt = "('skipped', 'pending', 'submitting')";
 
 constexpr const char* kRunColumns = "r.id, r.started, r.ended, r.pad_url, r.catalogue, r.first_time, r.cat1, r.cat2, "
                                     "r.cat3, r.cat4, r.id_regnow, r.id_shareit, r.id_sellshareware, r.id_esellerate, "
-                                    "r.id_bmtmicro, r.id_plimus, r.sites_at_once, r.row_count";
+                                    "r.id_bmtmicro, r.id_plimus, r.sites_at_once, r.row_count, r.program_name, "
+                                    "r.program_version";
 
 std::int64_t UnixSeconds(std::chrono::system_clock::time_point at) {
     return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
@@ -134,6 +141,8 @@ RunAnswers ReadAnswers(const SqlStatement& row) {
     for (int id = 0; id < 6; ++id)
         answers.ids[static_cast<std::size_t>(id)] = row.Text(10 + id);
     answers.sitesAtOnce = static_cast<int>(row.Int(16));
+    answers.programName = row.Text(18);
+    answers.programVersion = row.Text(19);
     return answers;
 }
 
@@ -531,8 +540,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     w.rollback = SqlStatement(m_db, "ROLLBACK");
     w.insertRun = SqlStatement(m_db, "INSERT INTO runs (started, pad_url, catalogue, first_time, cat1, cat2, cat3, "
                                      "cat4, id_regnow, id_shareit, id_sellshareware, id_esellerate, id_bmtmicro, "
-                                     "id_plimus, sites_at_once, row_count) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+                                     "id_plimus, sites_at_once, row_count, program_name, program_version) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+                                     "?17, ?18)");
     w.insertSite = SqlStatement(m_db, "INSERT INTO run_sites (run_id, position, name) VALUES (?1, ?2, ?3)");
     // A row recorded again in the same run (it cannot happen today) replaces the earlier one and counts as the
     // latest: it gets a new id.
@@ -622,6 +632,8 @@ bool RunHistory::BeginRun(int rowCount) {
             insert.BindText(9 + id, m_answers.ids[static_cast<std::size_t>(id)]);
         insert.BindInt(15, m_answers.sitesAtOnce);
         insert.BindInt(16, rowCount);
+        insert.BindText(17, m_answers.programName);
+        insert.BindText(18, m_answers.programVersion);
         if (std::string reason = RunOnce(m_db, insert); !reason.empty())
             return reason;
         run = sqlite3_last_insert_rowid(m_db);
@@ -782,10 +794,12 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
         return outcomes;
     // The latest attempt of each site is the one recorded last (the highest id). Rows that were no attempt (Skipped)
     // are left out before the latest is chosen, so a skip never hides the outcome that caused it.
-    SqlStatement select(m_db, std::string("SELECT site, site_url, status, detail, http_status, answer_file, started "
-                                          "FROM site_outcomes WHERE id IN (SELECT MAX(id) FROM site_outcomes "
+    SqlStatement select(m_db, std::string("SELECT o.site, o.site_url, o.status, o.detail, o.http_status, "
+                                          "o.answer_file, o.started, r.program_name, r.program_version "
+                                          "FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
+                                          "WHERE o.id IN (SELECT MAX(id) FROM site_outcomes "
                                           "WHERE pad_url = ?1 AND status NOT IN ") +
-                                  kNotAnAttempt + " GROUP BY site) ORDER BY site");
+                                  kNotAnAttempt + " GROUP BY site) ORDER BY o.site");
     if (!select.Ok()) {
         Fail(ReasonOf(m_db, SQLITE_ERROR));
         return {};
@@ -805,7 +819,37 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
         last.when = LocalTime(last.startedAt, "%Y-%m-%d %H:%M:%S");
         last.day = LocalTime(last.startedAt, "%Y-%m-%d");
         last.ageSeconds = now - last.startedAt;
+        last.program = select.Text(7);
+        last.version = select.Text(8);
         outcomes.push_back(std::move(last));
+    }
+    if (code != SQLITE_DONE) {
+        Fail(ReasonOf(m_db, code));
+        return {};
+    }
+
+    // Each site's last "Done": the version it took, which a later failure does not change.
+    SqlStatement taken(m_db,
+                       "SELECT o.site, o.started, r.program_name, r.program_version "
+                       "FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN "
+                       "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND status = 'done' GROUP BY site)");
+    if (!taken.Ok()) {
+        Fail(ReasonOf(m_db, SQLITE_ERROR));
+        return {};
+    }
+    taken.BindText(1, padUrl);
+    std::map<std::string, std::size_t> bySite;
+    for (std::size_t index = 0; index < outcomes.size(); ++index)
+        bySite[outcomes[index].site] = index;
+    while ((code = taken.Step()) == SQLITE_ROW) {
+        const auto site = bySite.find(taken.Text(0));
+        if (site == bySite.end())
+            continue;
+        LastOutcome& last = outcomes[site->second];
+        last.taken = true;
+        last.takenDay = LocalTime(taken.Int(1), "%Y-%m-%d");
+        last.takenProgram = taken.Text(2);
+        last.takenVersion = taken.Text(3);
     }
     if (code != SQLITE_DONE) {
         Fail(ReasonOf(m_db, code));
@@ -877,20 +921,49 @@ bool FailedLastTime(const LastOutcome& last) {
     return last.outcome.status != SiteStatus::Done && last.outcome.status != SiteStatus::Skipped;
 }
 
-std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last, const SiteTable& selected,
-                                            int rowCount) {
-    std::map<std::string, std::string> doneLately;
-    for (const LastOutcome& site : last) {
-        if (site.outcome.status == SiteStatus::Done && site.ageSeconds <= kResubmitAfterSeconds)
-            doneLately[site.site] = "done on " + site.day;
-    }
+namespace {
+
+// The rows of `selected` (the first `rowCount`) whose site has a line in `bySite`, with that line.
+std::map<int, std::string> RowsOf(const std::map<std::string, std::string>& bySite, const SiteTable& selected,
+                                  int rowCount) {
     std::map<int, std::string> rows;
     const int count = std::min(rowCount, static_cast<int>(selected.size()));
     for (int row = 0; row < count; ++row) {
-        if (const auto done = doneLately.find(selected[static_cast<std::size_t>(row)].name); done != doneLately.end())
-            rows[row] = done->second;
+        if (const auto line = bySite.find(selected[static_cast<std::size_t>(row)].name); line != bySite.end())
+            rows[row] = line->second;
     }
     return rows;
+}
+
+} // namespace
+
+std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last, const SiteTable& selected,
+                                            int rowCount, const ProgramVersion& program) {
+    std::map<std::string, std::string> doneLately;
+    for (const LastOutcome& site : last) {
+        if (site.outcome.status != SiteStatus::Done || site.ageSeconds > kResubmitAfterSeconds)
+            continue;
+        // Without both versions known, the URL alone decides: the site took this PAD file lately.
+        const bool sameProgram = !program.Known() || site.program.empty() || site.version.empty() ||
+                                 (site.program == program.name && site.version == program.version);
+        if (sameProgram)
+            doneLately[site.site] = "done on " + site.day;
+    }
+    return RowsOf(doneLately, selected, rowCount);
+}
+
+std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, const SiteTable& selected, int rowCount,
+                                      const ProgramVersion& program) {
+    std::map<std::string, std::string> updates;
+    if (!program.Known())
+        return {};
+    for (const LastOutcome& site : last) {
+        if (site.taken && site.takenProgram == program.name && !site.takenVersion.empty() &&
+            site.takenVersion != program.version)
+            updates[site.site] = "version " + site.takenVersion + " was sent on " + site.takenDay + "; sending " +
+                                 program.version + " as an update";
+    }
+    return RowsOf(updates, selected, rowCount);
 }
 
 std::string DefaultHistoryPath() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SiteList.h"
+#include "pad/PadFile.h"
 #include "submission/RunObserver.h"
 #include "submission/SiteStatus.h"
 #include "submission/SubmissionProfile.h"
@@ -34,6 +35,8 @@ struct RunAnswers {
     std::array<std::string, 6> ids;                // RegNow, ShareIt, SellShareware, eSellerate, BMT Micro, Plimus
     std::vector<std::string> selectedSites;        // names, in list order
     int sitesAtOnce = 1;
+    std::string programName;    // as the PAD file named the program when the run started; "" when not read
+    std::string programVersion; // its version; "" when not read
 };
 
 // The answers a run is sent with, for the history: the author's as `profile` gives them, and the names of the
@@ -64,6 +67,13 @@ struct LastOutcome {
     std::string day;             // its date, "2026-12-16"
     std::int64_t ageSeconds = 0; // how long ago, from now
     std::int64_t startedAt = 0;  // unix seconds
+    std::string program;         // the program and version its run sent; "" when that run did not know them
+    std::string version;
+    // The site's last "Done" for this PAD URL (which may be this outcome): when, and which program and version.
+    bool taken = false;
+    std::string takenProgram;
+    std::string takenVersion;
+    std::string takenDay;
 };
 
 // The run history in an SQLite database: one row per run, one per site outcome. The engine's thread only queues what
@@ -183,12 +193,26 @@ inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 // Whether a site's last outcome was a failure to send again: neither "Done" nor skipped for having been done.
 [[nodiscard]] bool FailedLastTime(const LastOutcome& last);
 
-// The rows of the first `rowCount` of `selected` whose site took this PAD file within kResubmitAfterSeconds, each
-// with its reason, as SubmissionRun::SetSkippedRows takes them:
-//   last {Alpha: Done 3 days ago on 2026-12-13, Beta: No response}, selected {Beta, Alpha}  -> {1: "done on
-//   2026-12-13"}
+// The rows of the first `rowCount` of `selected` whose site took this same version of this same program within
+// kResubmitAfterSeconds, each with its reason, as SubmissionRun::SetSkippedRows takes them. When the program sent
+// now is not known (an unreadable PAD file), or the run that the site took was recorded without one, the PAD URL
+// alone decides, as before versions were kept:
+//   last {Alpha: Done 3 days ago on 2026-12-13 (Editor 2.1), Beta: No response}, selected {Beta, Alpha}
+//     program Editor 2.1 -> {1: "done on 2026-12-13"}
+//     program Editor 2.2 -> {} (Alpha gets 2.2 as an update)
+//     program unknown    -> {1: "done on 2026-12-13"}
 [[nodiscard]] std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last,
-                                                          const SiteTable& selected, int rowCount);
+                                                          const SiteTable& selected, int rowCount,
+                                                          const ProgramVersion& program = {});
+
+// The rows whose site's last "Done" for this PAD URL was another version of the same program: they are sent this
+// one as an update (the listing type for an update, whatever the first-time answer), each with the line that
+// says so:
+//   last {Alpha: Done on 2026-12-02 (Editor 2.1)}, selected {Alpha}, program Editor 2.2
+//     -> {0: "version 2.1 was sent on 2026-12-02; sending 2.2 as an update"}
+//   program unknown, or the same version, or another program -> {}
+[[nodiscard]] std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, const SiteTable& selected,
+                                                    int rowCount, const ProgramVersion& program);
 
 // Where the history lives unless told otherwise: $XDG_DATA_HOME/tarvelin/history.sqlite3, or
 // ~/.local/share/tarvelin/history.sqlite3.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 
 namespace tarvelin {
@@ -13,6 +14,12 @@ public:
     virtual ~SubmissionProfile() = default;
     [[nodiscard]] virtual std::string PadUrl() const = 0;
     [[nodiscard]] virtual bool FirstTime() const = 0;
+    // The first-time flag for one site: off for a site that took an earlier version of the program (it gets the
+    // new one as an update), else FirstTime().
+    [[nodiscard]] virtual bool FirstTimeFor(const std::string& siteName) const {
+        (void)siteName;
+        return FirstTime();
+    }
     // Chosen position in category set 1..4; -1 when nothing is chosen.
     [[nodiscard]] virtual int ChosenCategory(int setNumber) const = 0;
     [[nodiscard]] virtual std::string RegNowId() const = 0;
@@ -29,9 +36,13 @@ struct FixedSubmissionProfile final : SubmissionProfile {
     bool firstTime = false;
     std::array<int, 4> categories{-1, -1, -1, -1};
     std::string regNow, shareIt, sellShareware, eSellerate, bmtMicro, plimus;
+    std::set<std::string> updateSites; // sites that get this version as an update of the one they took
 
     std::string PadUrl() const override { return padUrl; }
     bool FirstTime() const override { return firstTime; }
+    bool FirstTimeFor(const std::string& siteName) const override {
+        return firstTime && updateSites.count(siteName) == 0;
+    }
     int ChosenCategory(int setNumber) const override {
         return setNumber >= 1 && setNumber <= 4 ? categories[setNumber - 1] : -1;
     }

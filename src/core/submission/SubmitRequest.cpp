@@ -87,7 +87,8 @@ std::string BuildSubmitRequest(SiteRecord& record, const SubmissionProfile& prof
     }
 
     if (!record.listtype.empty())
-        AppendPair(request, record.listtype, profile.FirstTime() ? record.listtypenew : record.listtypeupdate);
+        AppendPair(request, record.listtype,
+                   profile.FirstTimeFor(record.name) ? record.listtypenew : record.listtypeupdate);
     if (!record.submitname.empty())
         AppendPair(request, record.submitname, record.submitvalue);
     if (!record.submitquery.empty()) {

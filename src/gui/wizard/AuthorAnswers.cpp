@@ -20,6 +20,9 @@ std::string AuthorAnswers::PadUrl() const {
 bool AuthorAnswers::FirstTime() const {
     return m_sites.FirstTime()->isChecked();
 }
+bool AuthorAnswers::FirstTimeFor(const std::string& siteName) const {
+    return FirstTime() && m_updateSites.count(siteName) == 0;
+}
 int AuthorAnswers::ChosenCategory(int setNumber) const {
     return m_categories.Chosen(setNumber);
 }

@@ -2,6 +2,7 @@
 
 #include "submission/SubmissionProfile.h"
 
+#include <set>
 #include <string>
 
 namespace tarvelin {
@@ -19,6 +20,8 @@ public:
 
     [[nodiscard]] std::string PadUrl() const override;
     [[nodiscard]] bool FirstTime() const override;
+    // Off for the sites set by SetUpdateSites: they get the new version as an update.
+    [[nodiscard]] bool FirstTimeFor(const std::string& siteName) const override;
     [[nodiscard]] int ChosenCategory(int setNumber) const override;
     [[nodiscard]] std::string RegNowId() const override;
     [[nodiscard]] std::string ShareItId() const override;
@@ -30,11 +33,14 @@ public:
     // Puts remembered answers back into the pages, from where the next run reads them. The site selection is not
     // among them: it waits for the site list.
     void Restore(const RunAnswers& answers);
+    // The sites that took an earlier version of the program; set by the resubmission guard before each new run.
+    void SetUpdateSites(std::set<std::string> sites) { m_updateSites = std::move(sites); }
 
 private:
     SitesPage& m_sites;
     CategoriesPage& m_categories;
     AffiliatePage& m_affiliates;
+    std::set<std::string> m_updateSites;
 };
 
 } // namespace tarvelin

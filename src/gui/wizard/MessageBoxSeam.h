@@ -17,7 +17,8 @@ public:
     virtual ~MessageBoxSeam() = default;
     // A box with an OK button; returns once it is closed.
     virtual void Inform(QWidget* parent, const Message& message);
-    // A box with Yes and No buttons and no icon; true for Yes.
+    // A box with Yes and No buttons and no icon; true for Yes. Enter and Escape answer No: a Yes here sends
+    // something or ends something, and neither may happen by a key pressed in passing.
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
     // A box with three buttons captioned `answers` and no icon; the index of the one pressed. Enter presses
     // answers[defaultAnswer]; Escape and closing the box answer with the last one, which must mean "do nothing".

@@ -4,13 +4,16 @@
 #include "ByteText.h"
 #include "HistoryAssist.h"
 #include "MessageBoxSeam.h"
+#include "PadAssist.h"
 #include "WaitForm.h"
 #include "WizardFrame.h"
+#include "pages/CategoriesPage.h"
 #include "pages/SitesPage.h"
 #include "pages/SubmissionPage.h"
 
 #include "Connectivity.h"
 #include "history/RunHistory.h"
+#include "pad/PadUrl.h"
 #include "submission/PadCheck.h"
 #include "submission/RunAssembly.h"
 #include "submission/SubmissionRun.h"
@@ -46,7 +49,10 @@ RunController::RunController(WizardFrame& frame, Connectivity& connectivity, Aut
     : m_frame(frame), m_connectivity(connectivity), m_assist(assist), m_answers(&answers), m_boxes(&frame.Boxes()),
       m_sites(&frame.Sites()), m_submission(&frame.Submission()) {
     m_sites->SetArrivalWork([this] { LoadSiteListOnArrival(); });
-    m_sites->SetLeaveWork([this] { TakeSelectionOver(); });
+    m_sites->SetLeaveWork([this] {
+        TakeSelectionOver();
+        PreselectSet1FromPad();
+    });
 }
 
 RunController::~RunController() {
@@ -182,24 +188,33 @@ bool RunController::PrepareNewRun() {
     m_preparingRun = true;
     m_submission->Submit()->setEnabled(false);
     m_frame.LockNavigation(true);
-    std::optional<std::map<int, std::string>> skipped = AskAboutRecentSites();
-    const bool go = skipped && CheckPadBeforeRun();
+    // The PAD file first: the guard goes by the program's version that it names.
+    std::optional<std::map<int, std::string>> skipped;
+    if (CheckPadBeforeRun())
+        skipped = AskAboutRecentSites();
+    if (skipped)
+        TellUpdates(*skipped);
     m_submission->Submit()->setEnabled(true);
     m_frame.LockNavigation(false);
     m_preparingRun = false;
-    if (!go)
+    if (!skipped)
         return false;
     m_run->SetSkippedRows(std::move(*skipped));
-    if (History() != nullptr)
-        History()->SetRunAnswers(m_assist.CurrentAnswers(*m_run, m_catalogue));
+    if (History() != nullptr) {
+        RunAnswers answers = m_assist.CurrentAnswers(*m_run, m_catalogue);
+        const ProgramVersion program = m_pad.Program();
+        answers.programName = program.name;
+        answers.programVersion = program.version;
+        History()->SetRunAnswers(std::move(answers));
+    }
     return true;
 }
 
 std::optional<std::map<int, std::string>> RunController::AskAboutRecentSites() {
     if (History() == nullptr)
         return std::map<int, std::string>{};
-    const std::map<int, std::string> recent =
-        RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount());
+    const std::map<int, std::string> recent = RecentlyDoneRows(
+        History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(), m_pad.Program());
     if (recent.empty())
         return recent;
     const QString text =
@@ -216,6 +231,14 @@ std::optional<std::map<int, std::string>> RunController::AskAboutRecentSites() {
 }
 
 bool RunController::CheckPadBeforeRun() {
+    m_pad = PadFile();
+    // The address as typed less the spaces around it; an incomplete one is neither fetched nor sent.
+    if (const QString typed = m_sites->PadUrl()->text(); typed.trimmed() != typed)
+        m_sites->PadUrl()->setText(typed.trimmed());
+    if (const std::string problem = PadUrlProblem(m_answers->PadUrl()); !problem.empty()) {
+        m_frame.ShowMessage({"", problem, MessageIcon::Information});
+        return false;
+    }
     // Said on the page rather than in the wait window, which would take the keyboard from this one.
     m_submission->ShowPadCheck(true);
     Transfer transfer;
@@ -231,11 +254,44 @@ bool RunController::CheckPadBeforeRun() {
         AfterRunReturns();
         return false;
     }
-    if (pad.ok)
-        return true;
-    const QString text = QStringLiteral("The PAD file cannot be used: %1.\n%2\n\nSubmit it anyway?")
-                             .arg(TextFromBytes(pad.reason), m_sites->PadUrl()->text());
-    return m_boxes->AskYesNo(m_frame.BoxOwner(), QLatin1String(kProgramTitle), text);
+    m_pad = pad.pad;
+    // Errors and warnings in one dialog; only errors ask, and No (the default) sends nothing.
+    const std::string text = PadCheckDialogText(pad, link);
+    if (pad.ok && !text.empty())
+        m_boxes->Inform(m_frame.BoxOwner(), {"", text, MessageIcon::Warning});
+    return pad.ok || m_boxes->AskYesNo(m_frame.BoxOwner(), QLatin1String(kProgramTitle), TextFromBytes(text));
+}
+
+void RunController::TellUpdates(const std::map<int, std::string>& skipped) {
+    std::map<int, std::string> updates;
+    if (History() != nullptr) {
+        updates = UpdateRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(),
+                             m_pad.Program());
+    }
+    for (const auto& [row, reason] : skipped)
+        updates.erase(row);
+    m_answers->SetUpdateSites(SiteNames(updates, m_run->SelectedSites()));
+    if (const std::string text = UpdateNoticeText(updates, m_run->SelectedSites()); !text.empty())
+        m_boxes->Inform(m_frame.BoxOwner(), {"", text, MessageIcon::Information});
+}
+
+void RunController::PreselectSet1FromPad() {
+    // Only where the author has not chosen yet, and never for an address that would not be fetched on Submit.
+    auto* categories = static_cast<CategoriesPage*>(m_frame.Page(WizardStep::Categories));
+    const std::string url = TrimmedPadUrl(m_answers->PadUrl());
+    if (categories->Chosen(1) >= 0 || !PadUrlProblem(url).empty() || !m_connectivity.IsConnected())
+        return;
+    m_frame.LockNavigation(true);
+    ++m_runDepth;
+    const int position = FetchSet1FromPad(url, m_events, kSiteTimeout);
+    --m_runDepth;
+    m_frame.LockNavigation(false);
+    if (m_endRequested) {
+        AfterRunReturns();
+        return;
+    }
+    if (position >= 0 && categories->Chosen(1) < 0)
+        categories->Choose(1, position);
 }
 
 void RunController::OnStop() {

@@ -2,6 +2,7 @@
 
 #include "MessageSink.h"
 #include "ResponsiveEventPump.h"
+#include "pad/PadFile.h"
 #include "submission/RunObserver.h"
 
 #include <QString>
@@ -65,6 +66,8 @@ public:
     // Asked by the window's close: true when it may close now (a paused run's report has got its closing lines).
     // False while the engine works: the run is told to stop, and the window closes once the run has returned.
     [[nodiscard]] bool MayCloseNow();
+    // The window was asked to close while the engine or a fetch worked: it closes once they are back.
+    [[nodiscard]] bool EndRequested() const { return m_endRequested; }
 
     // RunObserver: the navigation strip follows the run (nothing to leave by while the engine works).
     void RunStateChanged(const RunStateChange& change) override;
@@ -84,6 +87,10 @@ private:
     // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
     // submit anyway, or when the window was closed meanwhile.
     [[nodiscard]] bool CheckPadBeforeRun();
+    // Sites that took an earlier version get this one as an update (not those in `skipped`); the author is told.
+    void TellUpdates(const std::map<int, std::string>& skipped);
+    // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it.
+    void PreselectSet1FromPad();
     // Runs one engine call that may start or go on with a run, with the sites-at-once box handed over and locked.
     void RunEngine(const std::function<void()>& call);
     void AfterRunReturns();
@@ -91,7 +98,7 @@ private:
     WizardFrame& m_frame;
     Connectivity& m_connectivity;
     HistoryAssist& m_assist;
-    const AuthorAnswers* m_answers;
+    AuthorAnswers* m_answers;
     MessageBoxSeam* m_boxes;
     SitesPage* m_sites;
     SubmissionPage* m_submission;
@@ -105,6 +112,7 @@ private:
     // sites page.
     std::vector<bool> m_statusListSelection;
 
+    PadFile m_pad; // as the last PAD check read it
     ResponsiveEventPump m_events;
     std::unique_ptr<RunHistory> m_history; // an observer of the engine: made before it, gone after it
     std::unique_ptr<RunAssembly> m_assembly;

@@ -355,6 +355,9 @@ void frmWizard::RunNavAction(int index) {
         if (!Page(m_currentStep)->MayLeave(*this))
             return;
         Page(m_currentStep)->Leave();
+        // Leaving may fetch (the PAD file's category); a close asked for meanwhile ends the wizard instead.
+        if (m_controller->EndRequested())
+            return;
         if (const auto next = StepAfter(m_currentStep))
             GoToStep(*next);
         return;

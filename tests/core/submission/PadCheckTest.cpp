@@ -3,6 +3,7 @@
 #include "submission/Transfer.h"
 
 #include "support/LocalServers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,8 @@ namespace {
 
 using test::RawHttpServer;
 
-const std::string kGoodPad = R"(<?xml version="1.0" encoding="UTF-8"?>
-<XML_DIZ_INFO><MASTER_PAD_VERSION_INFO><MASTER_PAD_VERSION>4.0</MASTER_PAD_VERSION></MASTER_PAD_VERSION_INFO>
-<Program_Info><Program_Name>Demo</Program_Name></Program_Info></XML_DIZ_INFO>)";
+// A complete PAD file; served from another address than its own, it has a warning only.
+const std::string kGoodPad = test::ReadFile(std::string(TARVELIN_FIXTURES_DIR) + "/pad/pad4.xml");
 
 TEST(PadCheckTest, OnlyAWellFormedPadFileBelowStatus400Passes) {
     struct Case {
@@ -34,12 +34,12 @@ TEST(PadCheckTest, OnlyAWellFormedPadFileBelowStatus400Passes) {
          "the root element is PAD"},
         {"not XML", RawHttpServer::Response("200 OK", "Program_Name=Demo\r\n"), false, "not well-formed XML"},
         {"cut short", RawHttpServer::Response("200 OK", kGoodPad.substr(0, 80)), false, "not well-formed XML"},
-        {"empty", RawHttpServer::Response("200 OK", ""), false, "empty answer"},
-        // An entity that would read a local file is left unexpanded; the file is still a PAD file.
+        {"empty", RawHttpServer::Response("200 OK", ""), false, "the file is empty"},
+        // An entity that would read a local file is left unexpanded: the file holds nothing but the root.
         {"an external entity",
          RawHttpServer::Response("200 OK", "<?xml version=\"1.0\"?><!DOCTYPE XML_DIZ_INFO [<!ENTITY e SYSTEM "
                                            "\"file:///etc/hostname\">]><XML_DIZ_INFO>&e;</XML_DIZ_INFO>"),
-         true, ""},
+         false, "Company_Info/Company_Name (line 1): missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +49,23 @@ TEST(PadCheckTest, OnlyAWellFormedPadFileBelowStatus400Passes) {
         EXPECT_EQ(result.ok, c.ok) << result.reason;
         EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos) << result.reason;
         EXPECT_EQ(server.Requests().size(), 1u);
+        if (c.ok) {
+            EXPECT_EQ(result.pad.Count(PadSeverity::Warning), 1) << "the address differs from the file's own";
+        }
     }
+}
+
+TEST(PadCheckTest, AnIncompleteAddressIsNotFetched) {
+    RawHttpServer server([](const std::string&) { return RawHttpServer::Response("200 OK", kGoodPad); });
+    Transfer transfer;
+    for (const std::string& url : {std::string("http://"), std::string("127.0.0.1:1/pad.xml"), std::string("")}) {
+        SCOPED_TRACE(url);
+        const PadCheckResult result = CheckPadFile(transfer, url);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.fetched);
+        EXPECT_EQ(result.reason, "Enter the full address of your PAD file, starting with http:// or https://");
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(PadCheckTest, ASiteThatCannotBeReachedIsNamed) {
@@ -60,7 +76,7 @@ TEST(PadCheckTest, ASiteThatCannotBeReachedIsNamed) {
     EXPECT_EQ(refused.reason.rfind("no answer: ", 0), 0u) << refused.reason;
     const PadCheckResult ftp = CheckPadFile(transfer, "ftp://127.0.0.1/pad.xml");
     EXPECT_FALSE(ftp.ok);
-    EXPECT_EQ(ftp.reason, "only http and https links can be fetched");
+    EXPECT_EQ(ftp.reason, "Enter the full address of your PAD file, starting with http:// or https://");
 }
 
 } // namespace

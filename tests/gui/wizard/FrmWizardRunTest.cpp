@@ -35,6 +35,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 class RunTest : public WizardTest {
 protected:
     QListWidget* List() { return Find<QListWidget>("lstLinks"); }
@@ -332,7 +341,9 @@ TEST_F(RunTest, EachRunSendsTheAnswersAsTheyStandThen) {
     EXPECT_EQ(received[1].padUrl, sites.PadUrl("first.xml"));
     EXPECT_EQ(received[3].padUrl, sites.PadUrl("") + "\xC3\xA4 second.xml");
     // The check fetched each as a browser would: the space and the letter encoded, and read back by the server.
-    EXPECT_EQ(sites.PadRequests(), (std::vector<std::string>{"/pad/first.xml", "/pad/\xC3\xA4 second.xml"}));
+    // (The first was read for set 1 on leaving the sites page.)
+    EXPECT_EQ(sites.PadRequests(),
+              (std::vector<std::string>{"/pad/pad.xml", "/pad/first.xml", "/pad/\xC3\xA4 second.xml"}));
     EXPECT_TRUE(boxes.questions.empty());
 }
 
@@ -606,13 +617,14 @@ TEST_F(RunTest, TheStatusListKeepsTheRowsBeingSubmittedInView) {
 TEST_F(RunTest, NoConnectionAtSubmitIsSaidAndChangesNoStatus) {
     StartOnLocalSites(2);
     WalkToSubmission({0, 1});
+    const std::size_t padRequests = sites.PadRequests().size();
     connectivity.connected = false;
     Click("btnCollect");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNoConnectionText});
     EXPECT_EQ(Statuses(), (std::vector<std::string>{kPending, kPending}));
     EXPECT_TRUE(sites.SitesReceived().empty());
     // Offline, the PAD file is not fetched either.
-    EXPECT_TRUE(sites.PadRequests().empty());
+    EXPECT_EQ(sites.PadRequests().size(), padRequests);
     EXPECT_TRUE(boxes.questions.empty());
 }
 
@@ -667,8 +679,8 @@ TEST_F(RunTest, ASecondSubmitOfTheSamePadFileAsksBeforeSendingToTheSitesThatTook
             EXPECT_EQ(ToolTips(row)[2], c.skips ? skipped[name] : "") << name;
             EXPECT_EQ(report.find(skipped[name]) != std::string::npos, c.skips) << name;
         }
-        // The PAD file is fetched once for a run, and not at all when none starts.
-        EXPECT_EQ(sites.PadRequests().size() - padChecksBefore, c.choice == 2 ? 0u : 1u);
+        // The PAD file is fetched once for each Submit, before the question: the guard goes by its version.
+        EXPECT_EQ(sites.PadRequests().size() - padChecksBefore, 1u);
     }
 }
 
@@ -787,8 +799,16 @@ TEST_F(RunTest, APadFileThatCannotBeUsedIsSubmittedOnlyWhenTheAuthorSaysSo) {
         std::string body;
         std::string reason;
     } cases[] = {
-        {"not found", 404, "<html><body>Not found</body></html>", "HTTP 404"},
-        {"a web page", 200, "<html><body>Welcome</body></html>", "the root element is html, not XML_DIZ_INFO"},
+        {"not found", 404, "<html><body>Not found</body></html>", "error: HTTP 404\n"},
+        {"a web page", 200, "<html><body>Welcome</body></html>",
+         "error: line 1: the root element is html, not XML_DIZ_INFO\n"},
+        // Every error and warning in the one dialog, errors first, then the program and its version.
+        {"an error and a warning", 200,
+         Replaced(Replaced(kGoodPadFile, "Test Company", ""), ">Freeware<", ">Sharware<"),
+         "error: Company_Info/Company_Name (line 4): empty\n"
+         "warning: Program_Info/Program_Type (line 6): \"Sharware\" is not one of Shareware, Freeware, Adware, "
+         "Demo, Commercial, Data Only, Free to try, Open Source\n"
+         "Test Program 1.0 (PAD 4.0): 1 error, 1 warning\n"},
     };
     bool responsive = false;
     bool buttonsOffMeanwhile = false;
@@ -821,8 +841,8 @@ TEST_F(RunTest, APadFileThatCannotBeUsedIsSubmittedOnlyWhenTheAuthorSaysSo) {
             Click("btnCollect");
             EXPECT_EQ(sites.PadRequests().size() - padChecksBefore, 1u);
             ASSERT_EQ(boxes.questions.size(), 1u);
-            EXPECT_EQ(boxes.questions[0].text,
-                      "The PAD file cannot be used: " + c.reason + ".\n" + pad + "\n\nSubmit it anyway?");
+            EXPECT_EQ(boxes.questions[0].text, "The PAD file has errors; download sites refuse such files:\n" + pad +
+                                                   "\n\n" + c.reason + "\nSubmit it anyway?");
             EXPECT_EQ(sites.SitesReceived().size() - receivedBefore, yes ? 2u : 0u);
             EXPECT_EQ(Statuses(), yes ? std::vector<std::string>(2, "Done") : statusesBefore);
             EXPECT_EQ(ProgressText(),
@@ -891,6 +911,90 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProgramOnceTheSitesInFlightAreD
     EXPECT_TRUE(report.ends_with("</HTML>\r\n")) << report;
     EXPECT_NE(report.find("Site 2"), std::string::npos);
     EXPECT_EQ(report.find("Site 3"), std::string::npos);
+}
+
+// Set 1 is preselected from the PAD file's Program_Category_Class on leaving the sites page; what the author chose
+// stays chosen.
+TEST_F(RunTest, SetOneIsPreselectedFromThePadFileUnlessTheAuthorChoseAlready) {
+    StartOnLocalSites(2);
+    Click("cmdNav3");
+    PadUrlBox()->setText(QString::fromStdString(sites.PadUrl()));
+    List()->item(0)->setSelected(true);
+    Click("cmdNav3");
+    ASSERT_EQ(wizard->CurrentStep(), WizardStep::Categories);
+    auto* set1 = Find<QComboBox>("Cat1");
+    EXPECT_EQ(set1->currentText().toStdString(), "Business::Accounting & Finance");
+    EXPECT_EQ(sites.PadRequests().size(), 1u);
+    for (int set = 2; set <= 4; ++set)
+        EXPECT_EQ(Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->currentIndex(), -1) << set;
+
+    set1->setCurrentIndex(0);
+    Click("cmdNav2");
+    Click("cmdNav3");
+    EXPECT_EQ(set1->currentIndex(), 0);
+    EXPECT_EQ(sites.PadRequests().size(), 1u) << "nothing to preselect, nothing fetched";
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.questions.empty());
+}
+
+// An address without its scheme, or the box's "http://" alone, is neither fetched nor sent.
+TEST_F(RunTest, AnIncompletePadUrlIsNeitherFetchedNorSent) {
+    StartOnLocalSites(2);
+    WalkToSubmission({0, 1});
+    const std::size_t padRequests = sites.PadRequests().size();
+    for (const char* typed : {"http://", "127.0.0.1/pad/pad.xml"}) {
+        SCOPED_TRACE(typed);
+        boxes.shown.clear();
+        PadUrlBox()->setText(QString::fromLatin1(typed));
+        Click("btnCollect");
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                                     "Enter the full address of your PAD file, starting with http:// or https://"}));
+    }
+    EXPECT_EQ(sites.PadRequests().size(), padRequests);
+    EXPECT_TRUE(sites.SitesReceived().empty());
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kPending, kPending}));
+
+    // Spaces around a full address are taken off, in the box too, and the run goes.
+    PadUrlBox()->setText(QString::fromStdString("  " + sites.PadUrl() + " "));
+    Click("btnCollect");
+    EXPECT_EQ(PadUrlBox()->text().toStdString(), sites.PadUrl());
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    EXPECT_EQ(sites.ReceivedSoFar().at(0).padUrl, sites.PadUrl());
+}
+
+// A new version of the same program under the same PAD URL is no resubmission: no question, the sites that took the
+// old one are told to get it as an update.
+TEST_F(RunTest, ANewVersionGoesOutAsAnUpdateWithoutAsking) {
+    StartOnLocalSites(2);
+    WalkToSubmission({0, 1});
+    Click("btnCollect");
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    ASSERT_NE(wizard->History(), nullptr);
+    const std::string day = wizard->History()->LastOutcomes(sites.PadUrl()).at(0).day;
+
+    sites.padBody = Replaced(kGoodPadFile, "<Program_Version>1.0<", "<Program_Version>1.1<");
+    boxes.shown.clear();
+    Click("btnCollect");
+    EXPECT_TRUE(boxes.questions.empty());
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"These sites took an earlier version and are sent this one as an update:\n"
+                                        "Site 1: version 1.0 was sent on " +
+                                        day +
+                                        "; sending 1.1 as an update\n"
+                                        "Site 2: version 1.0 was sent on " +
+                                        day + "; sending 1.1 as an update"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    EXPECT_EQ(sites.SitesReceived().size(), 4u);
+    const std::optional<RunAnswers> last = wizard->History()->LastAnswers(sites.PadUrl());
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->programVersion, "1.1");
+
+    // The same version again is a resubmission, asked about as before.
+    boxes.shown.clear();
+    Click("btnCollect");
+    ASSERT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(boxes.questions[0].text,
+              "2 of the selected sites took this PAD file in the last 30 days. Send it to them again?");
 }
 
 } // namespace

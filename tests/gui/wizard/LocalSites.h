@@ -32,9 +32,22 @@ inline bool RunOnWindowThread(const std::function<void()>& action) {
     return future.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
 }
 
+// A complete PAD file; the server writes the address it was fetched under in place of {self}, so that it is its
+// own Application_XML_File_URL wherever a test publishes it.
 inline constexpr const char* kGoodPadFile =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<XML_DIZ_INFO><Program_Info><Program_Name>Test Program</Program_Name></Program_Info></XML_DIZ_INFO>\n";
+    "<XML_DIZ_INFO>\n"
+    "<MASTER_PAD_VERSION_INFO><MASTER_PAD_VERSION>4.0</MASTER_PAD_VERSION></MASTER_PAD_VERSION_INFO>\n"
+    "<Company_Info><Company_Name>Test Company</Company_Name></Company_Info>\n"
+    "<Program_Info><Program_Name>Test Program</Program_Name><Program_Version>1.0</Program_Version>\n"
+    "<Program_Type>Freeware</Program_Type>\n"
+    "<Program_Category_Class>Business::Accounting &amp; Finance</Program_Category_Class></Program_Info>\n"
+    "<Program_Descriptions><English><Char_Desc_45>A program for tests</Char_Desc_45></English>"
+    "</Program_Descriptions>\n"
+    "<Web_Info><Application_URLs><Application_Info_URL>http://127.0.0.1/</Application_Info_URL>\n"
+    "<Application_XML_File_URL>{self}</Application_XML_File_URL></Application_URLs>\n"
+    "<Download_URLs><Primary_Download_URL>http://127.0.0.1/t.zip</Primary_Download_URL></Download_URLs></Web_Info>\n"
+    "</XML_DIZ_INFO>\n";
 
 // Sites "Site 1" ... on an in-process server; a hook runs while a site's request is held, before it is answered.
 // The same server holds the PAD file under /pad/ (any name): a good one unless a test says otherwise.
@@ -83,7 +96,19 @@ public:
             if (hook)
                 hook();
             response.status = status;
-            response.set_content(body, body == kGoodPadFile ? "text/xml" : "text/html");
+            const bool good = body == kGoodPadFile;
+            if (const std::size_t self = body.find("{self}"); self != std::string::npos) {
+                // As a PAD file holds an address: spaces and other bytes percent-encoded.
+                std::string path;
+                for (const char c : request.path) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    path += byte <= 0x20 || byte >= 0x7f ? std::string{'%', kHex[byte >> 4], kHex[byte & 0x0f]}
+                                                         : std::string(1, c);
+                }
+                body.replace(self, 6, Root() + path);
+            }
+            response.set_content(body, good ? "text/xml" : "text/html");
         });
         m_server.Start();
     }
