@@ -147,7 +147,7 @@ std::vector<std::string> RunsJson(const std::vector<RunListing>& runs) {
 std::string SitesText(const std::vector<LastOutcome>& outcomes) {
     std::vector<std::vector<std::string>> lines;
     for (const LastOutcome& last : outcomes)
-        lines.push_back({last.day, Printable(last.site), Printable(StatusLine(last.outcome))});
+        lines.push_back({last.day, Printable(last.site), Printable(StatusLineWithVerdict(last.outcome))});
     return Aligned(lines);
 }
 
@@ -159,7 +159,9 @@ std::vector<std::string> SitesJson(const std::vector<LastOutcome>& outcomes) {
                           ",\"started\":" + JsonTime(last.startedAt) + ",\"status\":\"" + StatusKey(outcome.status) +
                           "\",\"status_text\":" + JsonString(StatusText(outcome)) + ",\"detail\":" +
                           JsonString(outcome.detail) + ",\"http_status\":" + std::to_string(outcome.httpStatus) +
-                          ",\"answer_file\":" + JsonString(outcome.answerFile) + "}");
+                          ",\"answer_file\":" + JsonString(outcome.answerFile) + ",\"verdict\":" +
+                          JsonString(VerdictText(outcome)) + ",\"evidence\":" +
+                          JsonString(outcome.judged ? outcome.verdict.evidence : std::string{}) + "}");
     }
     return objects;
 }

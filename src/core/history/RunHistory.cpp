@@ -86,6 +86,13 @@ CREATE INDEX site_outcomes_by_pad_url ON site_outcomes (pad_url, site, status);
 ALTER TABLE runs ADD COLUMN program_name TEXT NOT NULL DEFAULT '';
 ALTER TABLE runs ADD COLUMN program_version TEXT NOT NULL DEFAULT '';
 )sql"},
+    // What a done site's answer said (VerdictName, NeedKindName for "needs a person", the deciding sentence); ""
+    // where the answer was not judged, as in every outcome recorded before.
+    {3, R"sql(
+ALTER TABLE site_outcomes ADD COLUMN verdict TEXT NOT NULL DEFAULT '';
+ALTER TABLE site_outcomes ADD COLUMN verdict_kind TEXT NOT NULL DEFAULT '';
+ALTER TABLE site_outcomes ADD COLUMN evidence TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 constexpr int kSchemaVersion = std::size(kMigrations);
@@ -548,8 +555,8 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     // latest: it gets a new id.
     w.insertOutcome = SqlStatement(m_db, "INSERT OR REPLACE INTO site_outcomes (run_id, pad_url, row_index, site, "
                                          "site_url, status, detail, http_status, answer_file, started, "
-                                         "duration_seconds) SELECT id, pad_url, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
-                                         "FROM runs WHERE id = ?1");
+                                         "duration_seconds, verdict, verdict_kind, evidence) SELECT id, pad_url, ?2, "
+                                         "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13 FROM runs WHERE id = ?1");
     w.endRun = SqlStatement(m_db, "UPDATE runs SET ended = ?1 WHERE id = ?2");
     for (const SqlStatement* statement :
          {&w.begin, &w.commit, &w.rollback, &w.insertRun, &w.insertSite, &w.insertOutcome, &w.endRun}) {
@@ -694,6 +701,12 @@ void RunHistory::WriteOutcome(const FinishedSite& site, std::int64_t run) {
         insert.BindText(8, site.outcome.answerFile);
         insert.BindInt(9, UnixSeconds(site.started));
         insert.BindReal(10, site.seconds);
+        const bool judged = site.outcome.judged;
+        const AnswerVerdict& verdict = site.outcome.verdict;
+        insert.BindText(11, judged ? std::string(VerdictName(verdict.verdict)) : std::string{});
+        insert.BindText(12, judged && verdict.kind != NeedKind::None ? std::string(NeedKindName(verdict.kind))
+                                                                     : std::string{});
+        insert.BindText(13, judged ? verdict.evidence : std::string{});
         std::string reason = RunOnce(m_db, insert);
         if (reason.empty() && sqlite3_changes(m_db) != 1)
             reason = "its run " + std::to_string(run) + " is gone";
@@ -795,7 +808,8 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
     // The latest attempt of each site is the one recorded last (the highest id). Rows that were no attempt (Skipped)
     // are left out before the latest is chosen, so a skip never hides the outcome that caused it.
     SqlStatement select(m_db, std::string("SELECT o.site, o.site_url, o.status, o.detail, o.http_status, "
-                                          "o.answer_file, o.started, r.program_name, r.program_version "
+                                          "o.answer_file, o.started, r.program_name, r.program_version, "
+                                          "o.verdict, o.verdict_kind, o.evidence "
                                           "FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
                                           "WHERE o.id IN (SELECT MAX(id) FROM site_outcomes "
                                           "WHERE pad_url = ?1 AND status NOT IN ") +
@@ -821,6 +835,12 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
         last.ageSeconds = now - last.startedAt;
         last.program = select.Text(7);
         last.version = select.Text(8);
+        if (const auto verdict = VerdictFromName(select.Text(9))) {
+            last.outcome.judged = true;
+            last.outcome.verdict.verdict = *verdict;
+            last.outcome.verdict.kind = NeedKindFromName(select.Text(10)).value_or(NeedKind::None);
+            last.outcome.verdict.evidence = select.Text(11);
+        }
         outcomes.push_back(std::move(last));
     }
     if (code != SQLITE_DONE) {
@@ -918,7 +938,17 @@ std::vector<std::string> RunHistory::PadUrls() const {
 }
 
 bool FailedLastTime(const LastOutcome& last) {
-    return last.outcome.status != SiteStatus::Done && last.outcome.status != SiteStatus::Skipped;
+    if (last.outcome.status == SiteStatus::Done)
+        return last.outcome.judged && last.outcome.verdict.verdict == Verdict::Refused;
+    return last.outcome.status != SiteStatus::Skipped;
+}
+
+bool TookThePadFile(const SiteOutcome& outcome) {
+    if (outcome.status != SiteStatus::Done)
+        return false;
+    // An answer that was not judged, or whose words were not recognised, keeps today's rule: the site answered.
+    return !outcome.judged || (outcome.verdict.verdict != Verdict::Refused &&
+                               outcome.verdict.verdict != Verdict::NeedsPerson);
 }
 
 namespace {
@@ -941,7 +971,7 @@ std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last
                                             int rowCount, const ProgramVersion& program) {
     std::map<std::string, std::string> doneLately;
     for (const LastOutcome& site : last) {
-        if (site.outcome.status != SiteStatus::Done || site.ageSeconds > kResubmitAfterSeconds)
+        if (!TookThePadFile(site.outcome) || site.ageSeconds > kResubmitAfterSeconds)
             continue;
         // Without both versions known, the URL alone decides: the site took this PAD file lately.
         const bool sameProgram = !program.Known() || site.program.empty() || site.version.empty() ||

@@ -190,8 +190,13 @@ private:
 // A site that took the same PAD file this recently is not sent it again unless the author asks.
 inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 
-// Whether a site's last outcome was a failure to send again: neither "Done" nor skipped for having been done.
+// Whether a site's last outcome was a failure to send again: neither "Done" nor skipped for having been done, or
+// "Done" with an answer that refused the submission. A site whose answer asks for a person is not sent again by
+// itself: a person finishes it.
 [[nodiscard]] bool FailedLastTime(const LastOutcome& last);
+// Whether an outcome means the site has the PAD file: "Done", unless its answer refused it or waits for a person.
+// An answer that was not judged or said nothing recognisable counts as taken, as before answers were read.
+[[nodiscard]] bool TookThePadFile(const SiteOutcome& outcome);
 
 // The rows of the first `rowCount` of `selected` whose site took this same version of this same program within
 // kResubmitAfterSeconds, each with its reason, as SubmissionRun::SetSkippedRows takes them. When the program sent
