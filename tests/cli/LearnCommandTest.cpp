@@ -76,7 +76,7 @@ TEST(LearnCommandTest, EachDemoSitesFormGivesBackItsRecord) {
     test::DemoFarmProcess farm;
     ASSERT_TRUE(farm.Ready()) << "the demo farm did not start";
     const std::vector<SiteRecord> shipped = ReadRecords(farm.Catalogue());
-    ASSERT_EQ(shipped.size(), 12u);
+    ASSERT_EQ(shipped.size(), 14u);
     const std::map<std::string, std::map<std::string, std::string>> drifted = {
         {"November Shareware Mirror", {{"submitpage", farm.Root() + "/november/software/submit.html"}}},
         {"Oscar Freeware Corner", {{"padurl", "pad_link"}}},

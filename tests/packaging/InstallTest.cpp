@@ -73,6 +73,7 @@ TEST_F(InstallTest, EveryFileLandsInItsPlaceAndNothingElseIsInstalled) {
         "usr/bin/tarvelin-cli",
         "usr/bin/tarvelin-demo-sites",
         "usr/share/tarvelin/projenc.ini",
+        "usr/share/tarvelin/verdict-rules.txt",
         "usr/share/man/man1/tarvelin-cli.1.gz",
         "usr/share/man/man1/tarvelin-demo-sites.1.gz",
         "usr/share/doc/tarvelin/copyright",

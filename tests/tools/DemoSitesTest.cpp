@@ -141,7 +141,17 @@ TEST_F(DemoSitesTest, GoodSubmissionsGetAThankYouPageNamingWhatArrived) {
         auto result = Send(client, submission);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 200);
-        EXPECT_NE(result->body.find("Thank you!"), std::string::npos) << result->body;
+        // Each site answers in its own words: Bravo in German, Charlie (in French) says the program is already
+        // listed, Delta thanks in Russian in windows-1251.
+        std::string thanks = "Thank you!";
+        if (submission.path.starts_with("/bravo/"))
+            thanks = "Vielen Dank!";
+        else if (submission.path.starts_with("/charlie/"))
+            thanks = "D\xC3\xA9j\xC3\xA0 r\xC3\xA9"
+                     "f\xC3\xA9renc\xC3\xA9";
+        else if (submission.path.starts_with("/delta/"))
+            thanks = "\xD1\xEF\xE0\xF1\xE8\xE1\xEE!";
+        EXPECT_NE(result->body.find(thanks), std::string::npos) << result->body;
         for (const auto& [name, value] : submission.fields) {
             if (!value.empty()) {
                 EXPECT_NE(result->body.find("<td>" + value + "</td>"), std::string::npos) << name;
@@ -404,7 +414,7 @@ TEST_F(DemoSitesTest, PagesOfEverySiteInTheCatalogueAnswer) {
         records.back()[key] = value;
     }
     records.pop_back();
-    ASSERT_EQ(records.size(), 15u + 4u);
+    ASSERT_EQ(records.size(), 17u + 4u);
 
     auto client = Client();
     client.set_follow_location(true);

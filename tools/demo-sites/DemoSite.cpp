@@ -13,8 +13,10 @@ std::vector<DemoSite> BuiltInSites() {
     // Between them the records use every form the catalogue reader has to cope with: marker words in either case
     // and missing, POST and GET spelt several ways or left out, absolute, root-relative, relative and empty actions,
     // a submit page with a query, cattype 0 to 4, negative and 5, affiliate and listing-type fields, an extra fixed
-    // field, and a key written with spaces around "=". The last two have drifted from their records, as real sites
-    // do: one's submission page has moved, the other has renamed a field of its form.
+    // field, and a key written with spaces around "=". November and Oscar have drifted from their records, as real
+    // sites do: one's submission page has moved, the other has renamed a field of its form. Their answers are what
+    // real sites say: thanks in English, German (ISO-8859-1) and Russian (windows-1251), "already listed" in French,
+    // thanks in a script alert, a refusal, and the last two want a person (a captcha, a login).
     return {
         {.name = "Alpha Downloads",
          .prefix = "/alpha",
@@ -47,7 +49,9 @@ std::vector<DemoSite> BuiltInSites() {
          .listtypenew = "first",
          .listtypeupdate = "update",
          .errorStatus = 400,
-         .accent = "#8b1f3a"},
+         .accent = "#8b1f3a",
+         .language = "de",
+         .charset = "ISO-8859-1"},
         {.name = "www.charlie-shareware.test",
          .prefix = "/charlie",
          .marker = "enabled",
@@ -65,7 +69,9 @@ std::vector<DemoSite> BuiltInSites() {
          .plimusid = "aff_plimus",
          .spacedKey = "padurl",
          .errorStatus = 400,
-         .accent = "#3a7d2c"},
+         .accent = "#3a7d2c",
+         .answer = SiteAnswer::AlreadyListed,
+         .language = "fr"},
         {.name = "Delta Freeware Hub",
          .prefix = "/delta",
          .marker = "Enabled",
@@ -79,7 +85,10 @@ std::vector<DemoSite> BuiltInSites() {
          .listtype = "kind",
          .listtypenew = "N",
          .listtypeupdate = "U",
-         .accent = "#6b4c9a"},
+         .accent = "#6b4c9a",
+         .language = "ru",
+         .charset = "windows-1251",
+         .charsetInHeader = true},
         {.name = "Echo Utilities Index",
          .prefix = "/echo",
          .marker = "enabled",
@@ -91,7 +100,8 @@ std::vector<DemoSite> BuiltInSites() {
          .sellsharewareid = "ssw",
          .submitname = "submitted",
          .submitvalue = "Submit PAD",
-         .accent = "#b5651d"},
+         .accent = "#b5651d",
+         .answer = SiteAnswer::ScriptAlert},
         {.name = "Foxtrot Files",
          .prefix = "/foxtrot",
          .marker = "enabled",
@@ -210,6 +220,30 @@ std::vector<DemoSite> BuiltInSites() {
          .reason = "Renamed its PAD URL field; the record still names the old one",
          .renamedField = {"pad_url", "pad_link"},
          .accent = "#7d2c6a"},
+        {.name = "Papa Software Portal",
+         .prefix = "/papa-portal",
+         .marker = "enabled",
+         .submitPage = "/papa-portal/submit.html",
+         .action = "add.php",
+         .method = "post",
+         .cattype = 1,
+         .cat = "category",
+         .padurl = "pad",
+         .reason = "Asks for the security code in an image before it takes a submission",
+         .accent = "#2c7d7a",
+         .answer = SiteAnswer::Captcha},
+        {.name = "Quebec Members Downloads",
+         .prefix = "/quebec",
+         .marker = "enabled",
+         .submitPage = "/quebec/submit.html",
+         .action = "/quebec/add",
+         .method = "get",
+         .cattype = 2,
+         .cat = "cat",
+         .padurl = "pad_url",
+         .reason = "Takes submissions from logged-in members only",
+         .accent = "#5a7d2c",
+         .answer = SiteAnswer::Login},
     };
 }
 

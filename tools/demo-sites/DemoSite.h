@@ -16,6 +16,15 @@ enum class SiteBehaviour {
     DropConnection, // closes the connection without a byte of answer
 };
 
+// What a site says when the fields it checks are right, as real sites do.
+enum class SiteAnswer {
+    ThankYou,      // a thank-you page in the site's language
+    AlreadyListed, // the program is already in the site's listing
+    ScriptAlert,   // the thanks in a script alert, as old sites answered
+    Captcha,       // the form again, asking for the security code in an image
+    Login,         // a members-only page with a login form
+};
+
 // One demo download site: its entry in the catalogue and how it checks and answers a submission. The same record
 // writes the site's catalogue lines and serves its pages, so the two can never disagree.
 //
@@ -59,6 +68,12 @@ struct DemoSite {
     int errorStatus = 200; // status of the error page
     int latencyMs = 0;     // how long the site thinks before it answers
     std::string accent = "#35608a";
+    SiteAnswer answer = SiteAnswer::ThankYou;
+    std::string language = "en"; // the language of its answers: en, de, fr or ru
+    // The charset its pages are sent in ("ISO-8859-1", "windows-1251"); empty: UTF-8. Named in a meta element, and
+    // in the Content-Type header too when `charsetInHeader`.
+    std::string charset;
+    bool charsetInHeader = false;
 };
 
 // Stands for "http://127.0.0.1:PORT" at the start of an absolute action.

@@ -5,6 +5,7 @@
 #include "FormFields.h"
 #include "SitePages.h"
 #include "SubmissionCheck.h"
+#include "TextEscaping.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -17,6 +18,16 @@ namespace tarvelin::demo {
 namespace {
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
+
+// A site's page as the site sends it: in its charset, named in the header where the site does so.
+void SetSitePage(httplib::Response& response, const DemoSite& site, const std::string& utf8Html) {
+    if (site.charset.empty()) {
+        response.set_content(utf8Html, kHtml);
+        return;
+    }
+    response.set_content(EncodedAs(utf8Html, site.charset),
+                         site.charsetInHeader ? "text/html; charset=" + site.charset : std::string("text/html"));
+}
 
 std::string ThanksPath(const DemoSite& site) {
     return site.prefix + "/thanks.html";
@@ -99,13 +110,13 @@ void DemoSiteFarm::Dispatch(const httplib::Request& request, httplib::Response& 
     const DemoSite& site = m_sites[found->second.site];
     switch (found->second.kind) {
     case PageKind::Home:
-        response.set_content(HomePage(site), kHtml);
+        SetSitePage(response, site, HomePage(site));
         break;
     case PageKind::Form:
         // A slow site is slow on every page that does work, its form as much as its handler.
         if (site.latencyMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(site.latencyMs));
-        response.set_content(FormPage(site, Root()), kHtml);
+        SetSitePage(response, site, FormPage(site, Root()));
         break;
     case PageKind::Moved:
         response.set_redirect(Root() + site.movedTo, 301);
@@ -120,7 +131,7 @@ void DemoSiteFarm::Dispatch(const httplib::Request& request, httplib::Response& 
             entry = m_log.Find(std::stoull(ref));
         if (entry && entry->site != site.name)
             entry.reset();
-        response.set_content(RedirectThanksPage(site, entry), kHtml);
+        SetSitePage(response, site, RedirectThanksPage(site, entry));
         break;
     }
     }
@@ -141,7 +152,11 @@ void DemoSiteFarm::HandleSubmission(const DemoSite& site, const httplib::Request
     const bool accepted = problems.empty();
     switch (site.behaviour) {
     case SiteBehaviour::Normal:
-        entry.outcome = accepted ? "accepted" : "rejected";
+        entry.outcome = !accepted                                  ? "rejected"
+                        : site.answer == SiteAnswer::AlreadyListed ? "already listed"
+                        : site.answer == SiteAnswer::Captcha       ? "asked for a captcha"
+                        : site.answer == SiteAnswer::Login         ? "asked for a login"
+                                                                   : "accepted";
         break;
     case SiteBehaviour::EmptyBody:
         entry.outcome = "empty answer";
@@ -183,10 +198,10 @@ void DemoSiteFarm::HandleSubmission(const DemoSite& site, const httplib::Request
         break;
     }
     if (accepted) {
-        response.set_content(ThankYouPage(site, fields, number), kHtml);
+        SetSitePage(response, site, AnswerPage(site, fields, number));
     } else {
         response.status = site.errorStatus;
-        response.set_content(ErrorPage(site, problems), kHtml);
+        SetSitePage(response, site, ErrorPage(site, problems));
     }
 }
 

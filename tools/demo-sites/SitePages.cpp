@@ -10,8 +10,10 @@ namespace tarvelin::demo {
 
 namespace {
 
-std::string Page(const std::string& title, const std::string& accent, const std::string& body) {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeHtml(title) +
+std::string Page(const std::string& title, const std::string& accent, const std::string& body,
+                 const std::string& language = "en", const std::string& charset = "utf-8") {
+    return "<!DOCTYPE html>\n<html lang=\"" + language + "\">\n<head>\n<meta charset=\"" + charset + "\">\n<title>" +
+           EscapeHtml(title) +
            "</title>\n<style>\nbody{font-family:sans-serif;margin:0;color:#222}\n"
            "header{background:" +
            accent +
@@ -26,7 +28,8 @@ std::string Page(const std::string& title, const std::string& accent, const std:
 std::string SitePage(const DemoSite& site, const std::string& title, const std::string& content) {
     return Page(title + " - " + site.name, site.accent,
                 "<header><h1><a href=\"" + EscapeHtml(site.prefix) + "/\" rel=\"home\">" + EscapeHtml(site.name) +
-                    "</a></h1></header>\n<main>\n" + content + "</main>\n");
+                    "</a></h1></header>\n<main>\n" + content + "</main>\n",
+                site.language, site.charset.empty() ? "utf-8" : site.charset);
 }
 
 std::string FieldTable(const FormFields& fields) {
@@ -56,6 +59,19 @@ std::string CategorySelect(const std::string& name, int setNumber) {
     return select + "</select></label>\n";
 }
 
+std::string ListingLine(const DemoSite& site, const FormFields& fields) {
+    if (site.listtype.empty())
+        return {};
+    const std::string* listing = FindField(fields, site.listtype);
+    return std::string("<p>Listed as: ") +
+           (listing != nullptr && *listing == site.listtypenew ? "new program" : "update") + ".</p>\n";
+}
+
+// Below every answer that takes a submission: what arrived, in the farm's own English, so that a demo run shows it.
+std::string ReceivedPart(const DemoSite& site, const FormFields& fields) {
+    return ListingLine(site, fields) + "<h3>What we received</h3>\n" + FieldTable(fields);
+}
+
 std::string CatalogueState(const DemoSite& site) {
     if (site.marker.empty())
         return "no marker (never loaded)";
@@ -67,10 +83,40 @@ std::string CatalogueState(const DemoSite& site) {
     return marker.starts_with("disabled") ? "disabled (never loaded)" : "enabled";
 }
 
-const char* BehaviourText(SiteBehaviour behaviour) {
-    switch (behaviour) {
+std::string AnswerText(const DemoSite& site) {
+    static const std::pair<const char*, const char*> kLanguages[] = {
+        {"en", "English"}, {"de", "German"}, {"fr", "French"}, {"ru", "Russian"}};
+    std::string language = site.language;
+    for (const auto& [code, name] : kLanguages) {
+        if (site.language == code)
+            language = name;
+    }
+    std::string text;
+    switch (site.answer) {
+    case SiteAnswer::ThankYou:
+        text = "thank-you page";
+        break;
+    case SiteAnswer::AlreadyListed:
+        text = "\"already listed\" page";
+        break;
+    case SiteAnswer::ScriptAlert:
+        text = "thanks in a script alert";
+        break;
+    case SiteAnswer::Captcha:
+        text = "the form again with a captcha";
+        break;
+    case SiteAnswer::Login:
+        text = "a login page";
+        break;
+    }
+    text += " (" + language + (site.charset.empty() ? std::string{} : ", " + site.charset) + ") or error page";
+    return text;
+}
+
+std::string BehaviourText(const DemoSite& site) {
+    switch (site.behaviour) {
     case SiteBehaviour::Normal:
-        return "thank-you or error page";
+        return AnswerText(site);
     case SiteBehaviour::EmptyBody:
         return "empty answer";
     case SiteBehaviour::NotFound:
@@ -111,7 +157,7 @@ std::string IndexPage(const std::vector<DemoSite>& sites, int generatedCount) {
         content += "<tr><td><a href=\"" + EscapeHtml(site.submitPage) + "\">" + EscapeHtml(site.name) +
                    "</a></td><td>" + EscapeHtml(CatalogueState(site)) + "</td><td>" +
                    EscapeHtml(site.method.value_or("(none)")) + "</td><td>" + EscapeHtml(ActionPath(site)) +
-                   "</td><td>" + BehaviourText(site.behaviour) + DriftText(site) + "</td></tr>\n";
+                   "</td><td>" + EscapeHtml(BehaviourText(site)) + DriftText(site) + "</td></tr>\n";
     }
     content += "</table>\n";
     if (generatedCount > 0)
@@ -175,15 +221,62 @@ std::string FormPage(const DemoSite& record, const std::string& root) {
 }
 
 std::string ThankYouPage(const DemoSite& site, const FormFields& fields, std::uint64_t number) {
-    std::string content = "<h2>Thank you!</h2>\n<p>" + EscapeHtml(site.name) +
-                          " has received your submission (number " + std::to_string(number) +
-                          "). Our editors will review it shortly.</p>\n";
-    if (!site.listtype.empty()) {
-        const std::string* listing = FindField(fields, site.listtype);
-        content += std::string("<p>Listed as: ") +
-                   (listing != nullptr && *listing == site.listtypenew ? "new program" : "update") + ".</p>\n";
+    const std::string n = std::to_string(number);
+    std::string content;
+    if (site.language == "de")
+        content = "<h2>Vielen Dank!</h2>\n<p>Ihr Programm wurde erfolgreich eingetragen (Nummer " + n +
+                  "). Unsere Redaktion pr\xC3\xBC"
+                  "ft es in K\xC3\xBCrze.</p>\n";
+    else if (site.language == "ru")
+        content = "<h2>\xD0\xA1\xD0\xBF\xD0\xB0\xD1\x81\xD0\xB8\xD0\xB1\xD0\xBE!</h2>\n<p>\xD0\x92\xD0\xB0\xD1\x88"
+                  "\xD0\xB0 \xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0 \xD1\x83\xD1\x81"
+                  "\xD0\xBF\xD0\xB5\xD1\x88\xD0\xBD\xD0\xBE \xD0\xB4\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5"
+                  "\xD0\xBD\xD0\xB0 (\xE2\x84\x96 " +
+                  n + ").</p>\n";
+    else
+        content = "<h2>Thank you!</h2>\n<p>" + EscapeHtml(site.name) + " has received your submission (number " + n +
+                  "). Our editors will review it shortly.</p>\n";
+    return SitePage(site, site.language == "en" ? "Thank you" : "OK", content + ReceivedPart(site, fields));
+}
+
+std::string AnswerPage(const DemoSite& site, const FormFields& fields, std::uint64_t number) {
+    const std::string n = std::to_string(number);
+    switch (site.answer) {
+    case SiteAnswer::ThankYou:
+        break;
+    case SiteAnswer::AlreadyListed:
+        return SitePage(site,
+                        "D\xC3\xA9j\xC3\xA0 r\xC3\xA9"
+                        "f\xC3\xA9renc\xC3\xA9",
+                        "<h2>D\xC3\xA9j\xC3\xA0 r\xC3\xA9"
+                        "f\xC3\xA9renc\xC3\xA9</h2>\n<p>Ce programme est "
+                        "d\xC3\xA9j\xC3\xA0 r\xC3\xA9"
+                        "f\xC3\xA9renc\xC3\xA9 dans notre annuaire (fiche " +
+                            n + ").</p>\n" + ReceivedPart(site, fields));
+    case SiteAnswer::ScriptAlert:
+        return SitePage(site, "Submit",
+                        "<script>alert(\"Thank you! Your PAD file has been added to our database (number " + n +
+                            ").\");</script>\n" + ReceivedPart(site, fields));
+    case SiteAnswer::Captcha: {
+        std::string form = "<h2>Submit your software</h2>\n<p>Please type the security code shown in the image to "
+                           "finish your submission.</p>\n<form method=\"post\" action=\"" +
+                           EscapeHtml(ActionPath(site)) + "\">\n";
+        for (const auto& [name, value] : fields)
+            form += HiddenInput(name, value);
+        form += "<img src=\"" + EscapeHtml(site.prefix) +
+                "/captcha.png\" alt=\"security code\" width=\"120\" height=\"40\">\n" +
+                TextInput("Security code", "captcha_code") + "<input type=\"submit\" value=\"Submit\">\n</form>\n";
+        return SitePage(site, "Security code", form);
     }
-    return SitePage(site, "Thank you", content + "<h3>What we received</h3>\n" + FieldTable(fields));
+    case SiteAnswer::Login:
+        return SitePage(site, "Members only",
+                        "<h2>Members only</h2>\n<p>Please log in to submit your software.</p>\n<form method=\"post\" "
+                        "action=\"" +
+                            EscapeHtml(site.prefix) + "/login\">\n" + TextInput("User name", "user") +
+                            "<label>Password <input type=\"password\" name=\"password\"></label>\n<input "
+                            "type=\"submit\" value=\"Log in\">\n</form>\n");
+    }
+    return ThankYouPage(site, fields, number);
 }
 
 std::string ErrorPage(const DemoSite& site, const std::vector<std::string>& problems) {

@@ -20,8 +20,11 @@ namespace tarvelin::demo {
 [[nodiscard]] std::string HomePage(const DemoSite& site);
 [[nodiscard]] std::string FormPage(const DemoSite& site, const std::string& root);
 
-// The answer to an accepted submission, naming what arrived.
+// The thank-you page of a submission the site took, in the site's language, naming what arrived.
 [[nodiscard]] std::string ThankYouPage(const DemoSite& site, const FormFields& fields, std::uint64_t number);
+// What the site answers to a submission whose fields are right: its thank-you page, or its "already listed" page,
+// its script alert, its form again asking for a captcha, or its login page (SiteAnswer).
+[[nodiscard]] std::string AnswerPage(const DemoSite& site, const FormFields& fields, std::uint64_t number);
 // The answer to a rejected submission, naming each problem.
 [[nodiscard]] std::string ErrorPage(const DemoSite& site, const std::vector<std::string>& problems);
 // The thank-you page a redirecting site sends the browser on to; `entry` is the submission it refers to, if still

@@ -18,4 +18,8 @@ namespace tarvelin::demo {
 //   JsonString("\xFF")     -> "\"\\u00ff\""
 [[nodiscard]] std::string JsonString(std::string_view text);
 
+// UTF-8 text in another charset ("ISO-8859-1", "windows-1251"); a character the charset lacks becomes "?".
+//   EncodedAs("caf\xC3\xA9", "ISO-8859-1") -> "caf\xE9";  EncodedAs("\xE2\x82\xAC", "ISO-8859-1") -> "?"
+[[nodiscard]] std::string EncodedAs(std::string_view utf8, const std::string& charset);
+
 } // namespace tarvelin::demo

@@ -38,7 +38,7 @@ struct SiteOutcome {
     // What the site's answer says, read from a Done site's saved answer; `judged` false when it was not read (any
     // other status, or a run without verdict rules).
     bool judged = false;
-    AnswerVerdict verdict;
+    AnswerVerdict verdict{};
 };
 
 // The one text of each status, as the status list, the command line and the report show it.
