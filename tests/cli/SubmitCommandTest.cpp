@@ -695,59 +695,66 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
     }
 }
 
+// The farm's sites in catalogue order, as `tarvelin-cli sites` lists them.
+std::vector<std::string> FarmSiteNames(const test::DemoFarmProcess& farm) {
+    const auto listed = RunProgram(BuiltProgram("tarvelin-cli"), {"sites", "--catalogue", farm.Catalogue()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    for (const auto& line : Lines(listed.out))
+        names.push_back(line.substr(0, line.find('\t')));
+    return names;
+}
+
+// `submit --all` over the farm's catalogue into `out`, with a history of its own and every category set chosen as
+// the farm's sites take them, and `extra` arguments after.
+test::ProcessResult SubmitToFarm(const test::DemoFarmProcess& farm, const TempDir& out,
+                                 const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"submit",       "--no-pad-check", "--history",  FreshHistory(),
+                                     "--pad",        "http://127.0.0.1/pad/sample.xml",   "--all",
+                                     "--catalogue",  farm.Catalogue(), "--output",   out.Folder(),
+                                     "--cat1",       "0",              "--cat2",     "0",
+                                     "--cat3",       "Business/Finance", "--cat4",   "1",
+                                     "--first-time"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram(BuiltProgram("tarvelin-cli"), args);
+}
+
 TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
     const test::DemoFarmProcess farm({"--sites", "6"});
     ASSERT_TRUE(farm.Ready());
     TempDir out;
-    const auto listed = RunProgram(BuiltProgram("tarvelin-cli"), {"sites", "--catalogue", farm.Catalogue()});
-    ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    std::vector<std::string> names;
-    for (const auto& line : Lines(listed.out))
-        names.push_back(line.substr(0, line.find('\t')));
-
-    const auto result = RunProgram(BuiltProgram("tarvelin-cli"), {"submit",
-                                                                  "--jobs",
-                                                                  "1",
-                                                                  "--no-pad-check",
-                                                                  "--history",
-                                                                  FreshHistory(),
-                                                                  "--pad",
-                                                                  "http://127.0.0.1/pad/sample.xml",
-                                                                  "--all",
-                                                                  "--catalogue",
-                                                                  farm.Catalogue(),
-                                                                  "--output",
-                                                                  out.Folder(),
-                                                                  "--cat1",
-                                                                  "0",
-                                                                  "--cat2",
-                                                                  "0",
-                                                                  "--cat3",
-                                                                  "Business/Finance",
-                                                                  "--cat4",
-                                                                  "1",
-                                                                  "--first-time",
-                                                                  "--regnow",
-                                                                  "12345"});
+    const std::vector<std::string> names = FarmSiteNames(farm);
+    const auto result = SubmitToFarm(farm, out, {"--jobs", "1", "--regnow", "12345"});
     const auto lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), names.size() + 2) << result.out << result.err;
-    // The farm's sites that misbehave on purpose; every other site takes what it is sent.
-    const std::map<std::string, std::string> misbehaving = {
+    // A line a site, the summary, what the sites said, the sites that need a person, the report.
+    ASSERT_EQ(lines.size(), names.size() + 4) << result.out << result.err;
+    // The farm's sites that misbehave on purpose, and those whose answers say something else than "accepted"; every
+    // other site takes what it is sent and says so.
+    const std::map<std::string, std::string> special = {
         {"Golf Program Library", "No response (empty answer, HTTP 200)"},
         {"Hotel Software Depot", "Site error (HTTP 404)"},
         {"Juliett Download Center", "No response (the site closed the connection without answering)"},
+        {"www.charlie-shareware.test", "Done, already listed ("},
+        {"Oscar Freeware Corner", "Done, refused ("},
+        {"Papa Software Portal", "Done, needs a person (captcha)"},
+        {"Quebec Members Downloads", "Done, needs a person (login)"},
     };
-    std::size_t foundMisbehaving = 0;
+    std::size_t foundSpecial = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {
         SCOPED_TRACE(names[k]);
-        const auto special = misbehaving.find(names[k]);
-        foundMisbehaving += special != misbehaving.end() ? 1 : 0;
-        EXPECT_EQ(lines[k], "[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] + ": " +
-                                (special != misbehaving.end() ? special->second : "Done"));
+        const auto known = special.find(names[k]);
+        foundSpecial += known != special.end() ? 1 : 0;
+        const std::string prefix = "[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] +
+                                   ": " + (known != special.end() ? known->second : "Done, accepted (\"");
+        EXPECT_TRUE(lines[k].starts_with(prefix)) << lines[k];
     }
-    ASSERT_EQ(foundMisbehaving, misbehaving.size());
+    ASSERT_EQ(foundSpecial, special.size());
     EXPECT_EQ(lines[names.size()], std::to_string(names.size() - 3) + " done, 2 no response, 1 site error (" +
                                        std::to_string(names.size()) + " sites)");
+    EXPECT_EQ(lines[names.size() + 1], std::to_string(names.size()) + " sites: " + std::to_string(names.size() - 7) +
+                                           " accepted, 1 already listed, 1 refused, 2 needs a person, 3 not done");
+    EXPECT_EQ(lines[names.size() + 2],
+              "2 sites need a person: Papa Software Portal (captcha), Quebec Members Downloads (login)");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(lines.back(), "Report: " + out.Folder() + "Report.html");
 
@@ -772,50 +779,56 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
     EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
+// Every done site's answer is read: its JSON line carries what the site said, in the site's own words.
+TEST(SubmitCommandOnTheDemoFarm, JsonLinesCarryEachSitesVerdict) {
+    const test::DemoFarmProcess farm({});
+    ASSERT_TRUE(farm.Ready());
+    TempDir out;
+    const auto result = SubmitToFarm(farm, out, {"--json"});
+    const std::map<std::string, std::string> expected = {
+        {"Alpha Downloads", R"("verdict":"accepted","kind":"",)"},
+        {"Bravo Soft Archive", R"("verdict":"accepted","kind":"",)"},
+        {"www.charlie-shareware.test", R"("verdict":"already listed","kind":"",)"},
+        {"Delta Freeware Hub", R"("verdict":"accepted","kind":"",)"},
+        {"Golf Program Library", R"("verdict":"","kind":"","evidence":""})"},
+        {"Oscar Freeware Corner", R"("verdict":"refused","kind":"",)"},
+        {"Papa Software Portal", R"("verdict":"needs a person","kind":"captcha",)"},
+        {"Quebec Members Downloads", R"("verdict":"needs a person","kind":"login",)"},
+    };
+    std::size_t seen = 0;
+    for (const auto& line : Lines(result.out)) {
+        for (const auto& [site, verdict] : expected) {
+            if (line.find(R"("site":")" + site + "\"") == std::string::npos)
+                continue;
+            ++seen;
+            EXPECT_NE(line.find(verdict), std::string::npos) << line;
+            // A judged answer names the sentence that decided it.
+            if (verdict.find(R"("verdict":"")") == std::string::npos) {
+                EXPECT_EQ(line.find(R"("evidence":"")"), std::string::npos) << line;
+            }
+        }
+    }
+    EXPECT_EQ(seen, expected.size()) << result.out << result.err;
+    EXPECT_NE(Lines(result.out).back().find(R"("refused":1,"needs a person":2})"), std::string::npos) << result.out;
+}
+
 // Several sites at once: every site is still sent exactly once, each line names its own list position, the report's
 // rows stay in list order.
 TEST(SubmitCommandOnTheDemoFarm, SitesAtOnceSendEachSiteOnceAndKeepTheReportInListOrder) {
     const test::DemoFarmProcess farm({"--sites", "40"});
     ASSERT_TRUE(farm.Ready());
     TempDir out;
-    const auto listed = RunProgram(BuiltProgram("tarvelin-cli"), {"sites", "--catalogue", farm.Catalogue()});
-    ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    std::vector<std::string> names;
-    for (const auto& line : Lines(listed.out))
-        names.push_back(line.substr(0, line.find('\t')));
-
+    const std::vector<std::string> names = FarmSiteNames(farm);
     // The default is 8 at once.
-    const auto result = RunProgram(BuiltProgram("tarvelin-cli"), {"submit",
-                                                                  "--no-pad-check",
-                                                                  "--history",
-                                                                  FreshHistory(),
-                                                                  "--pad",
-                                                                  "http://127.0.0.1/pad/sample.xml",
-                                                                  "--all",
-                                                                  "--catalogue",
-                                                                  farm.Catalogue(),
-                                                                  "--output",
-                                                                  out.Folder(),
-                                                                  "--cat1",
-                                                                  "0",
-                                                                  "--cat2",
-                                                                  "0",
-                                                                  "--cat3",
-                                                                  "Business/Finance",
-                                                                  "--cat4",
-                                                                  "1",
-                                                                  "--first-time"});
+    const auto result = SubmitToFarm(farm, out, {});
     auto lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), names.size() + 2) << result.out << result.err;
-    std::vector<std::string> expected;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        expected.push_back("[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] + ": ");
-    std::vector<std::string> siteLines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(names.size()));
-    std::sort(siteLines.begin(), siteLines.end());
-    std::vector<std::string> sortedExpected = expected;
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    for (std::size_t k = 0; k < names.size(); ++k)
-        EXPECT_TRUE(siteLines[k].starts_with(sortedExpected[k])) << siteLines[k] << " / " << sortedExpected[k];
+    ASSERT_EQ(lines.size(), names.size() + 4) << result.out << result.err;
+    // Lines come as outcomes become final, after their report rows: in list order, however the sites finished.
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string prefix =
+            "[" + std::to_string(k + 1) + "/" + std::to_string(names.size()) + "] " + names[k] + ": ";
+        EXPECT_TRUE(lines[k].starts_with(prefix)) << lines[k] << " / " << prefix;
+    }
     EXPECT_EQ(lines[names.size()], std::to_string(names.size() - 3) + " done, 2 no response, 1 site error (" +
                                        std::to_string(names.size()) + " sites)");
 
@@ -940,15 +953,17 @@ TEST_F(SubmitWithHistory, JsonLinesCarryWhatThePlainLinesSay) {
     const std::string answers = dir.Folder();
     const std::vector<std::string> expected = {
         R"({"position":1,"of":3,"site":"One","status":"Done","detail":"","http_status":200,"answer_file":")" + answers +
-            R"(rs_One.html","seconds":S})",
+            R"(rs_One.html","seconds":S,"verdict":"unknown","kind":"","evidence":""})",
         R"({"position":2,"of":3,"site":"Two","status":"Done","detail":"","http_status":200,"answer_file":")" + answers +
-            R"(rs_Two.html","seconds":S})",
+            R"(rs_Two.html","seconds":S,"verdict":"unknown","kind":"","evidence":""})",
         R"j({"position":3,"of":3,"site":"Gone","status":"Site error (HTTP 404)","detail":"empty answer",)j"
-        R"j("http_status":404,"answer_file":"","seconds":S})j",
-        R"({"summary":{"sites":3,"done":2,"not_done":1,"counts":{"Done":2,"Site error":1},"report":")" + answers +
-            R"(Report.html","report_complete":true}})"};
+        R"j("http_status":404,"answer_file":"","seconds":S,"verdict":"","kind":"","evidence":""})j",
+        R"({"summary":{"sites":3,"done":2,"not_done":1,"counts":{"Done":2,"Site error":1},"verdicts":{"unknown":2},)"
+        R"("report":")" +
+            answers + R"(Report.html","report_complete":true}})"};
     EXPECT_EQ(lines, expected) << json.out;
-    EXPECT_EQ(Lines(plain.out)[0], "[1/3] One: Done");
+    // A page that says nothing the rules know is "unknown", never taken for an acceptance.
+    EXPECT_EQ(Lines(plain.out)[0], "[1/3] One: Done, unknown");
 }
 
 TEST_F(SubmitWithHistory, ADamagedHistoryIsToldOnceAndTheRunGoesOn) {
