@@ -781,7 +781,7 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
 
 // Every done site's answer is read: its JSON line carries what the site said, in the site's own words.
 TEST(SubmitCommandOnTheDemoFarm, JsonLinesCarryEachSitesVerdict) {
-    const test::DemoFarmProcess farm({});
+    const test::DemoFarmProcess farm(std::vector<std::string>{});
     ASSERT_TRUE(farm.Ready());
     TempDir out;
     const auto result = SubmitToFarm(farm, out, {"--json"});
