@@ -199,8 +199,9 @@ TEST_F(SubmitCommand, SubmitsTheChosenSitesAndWritesTheReport) {
                 "--site", "Gamma", "--cat3", "Business/Finance", "--regnow", "R 1", "--first-time"});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"[1/2] Alpha: Done", "[2/2] Gamma: Done", "2 done (2 sites)",
-                                                           "Report: " + output + "/Report.html"}));
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"[1/2] Alpha: Done, unknown", "[2/2] Gamma: Done, unknown", "2 done (2 sites)",
+                                        "2 sites: 2 unknown", "Report: " + output + "/Report.html"}));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(server.Requests(),
               (std::vector<std::string>{"POST /site/1/add category=3 pad=http://127.0.0.1/pad.xml rn=R 1",
@@ -262,9 +263,9 @@ TEST_F(SubmitCommand, SitesThatFailGiveExitStatusOne) {
 
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{"[1/3] Live: Done", "[2/3] Dead: No response (connection refused)",
+              (std::vector<std::string>{"[1/3] Live: Done, unknown", "[2/3] Dead: No response (connection refused)",
                                         "[3/3] Missing: Site error (HTTP 404; empty answer)",
-                                        "1 done, 1 no response, 1 site error (3 sites)",
+                                        "1 done, 1 no response, 1 site error (3 sites)", "3 sites: 1 unknown, 2 not done",
                                         "Report: " + dir.Folder() + "Report.html"}));
     EXPECT_EQ(result.err, "");
     // An empty error page leaves nothing to look at: no answer file.
@@ -460,7 +461,8 @@ TEST_F(SubmitCommand, InterruptStopsAfterTheSiteInFlightAndClosesTheReport) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 
     EXPECT_EQ(Lines(ReadFile(outPath)),
-              (std::vector<std::string>{"[1/3] One: Done", "[2/3] Two: Done", "2 done, 1 not submitted (3 sites)",
+              (std::vector<std::string>{"[1/3] One: Done, unknown", "[2/3] Two: Done, unknown",
+                                        "2 done, 1 not submitted (3 sites)", "3 sites: 2 unknown, 1 not done",
                                         "Report: " + dir.Folder() + "Report.html"}));
     EXPECT_NE(ReadFile(errPath).find("Interrupted"), std::string::npos);
     EXPECT_EQ(server.Requests().size(), 2u);
@@ -479,7 +481,7 @@ TEST_F(SubmitCommand, ControlCharactersInANameDoNotReachTheTerminal) {
         Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_FALSE(Lines(result.out).empty());
-    EXPECT_EQ(Lines(result.out)[0], "[1/1] Bell?Clear?[2J: Done");
+    EXPECT_EQ(Lines(result.out)[0], "[1/1] Bell?Clear?[2J: Done, unknown");
 }
 
 TEST_F(SubmitCommand, AnUnsupportedCatalogueIsRefused) {
@@ -553,8 +555,9 @@ TEST_F(SubmitCommand, ARecordWithADamagedNameLineIsSkippedAndTheOtherSitesAreSub
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "The site record at line 11 of " + catalogue + " is damaged and was skipped.\n");
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"[1/2] Alpha: Done", "[2/2] Gamma: Done", "2 done (2 sites)",
-                                                           "Report: " + dir.Folder() + "Report.html"}));
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"[1/2] Alpha: Done, unknown", "[2/2] Gamma: Done, unknown", "2 done (2 sites)",
+                                        "2 sites: 2 unknown", "Report: " + dir.Folder() + "Report.html"}));
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /site/1/add pad=http://127.0.0.1/pad.xml",
                                                            "GET /site/3/add pad=http://127.0.0.1/pad.xml"}));
 }
@@ -598,6 +601,8 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
         int exitCode = 1;
         std::string saved{};            // the answer file's new content before its CR LF; "" when the older one stays
         std::string sentAction = "add"; // the action as the site receives it
+        std::string verdicts{};         // the line that counts what the sites said; "" when no answer was read
+        std::string verdictCell{};      // what a done row's report cell says of its answer, after the link
     };
     const std::string errorPage = "<html>no such form</html>";
     const std::string thanks = "<html>thanks</html>";
@@ -623,11 +628,13 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
         {.what = "a space in the action",
          .answer = test::RawHttpServer::Response("200 OK", thanks),
          .action = "add me",
-         .status = "Done",
+         .status = "Done, accepted (\"thanks\")",
          .summary = "2 done (2 sites)",
          .exitCode = 0,
          .saved = thanks,
-         .sentAction = "add%20me"},
+         .sentAction = "add%20me",
+         .verdicts = "2 sites: 2 accepted",
+         .verdictCell = " accepted (&quot;thanks&quot;)"},
     };
     const std::string older = "<html>older answer</html>\r\n";
     const std::string pad = "pad=http%3A%2F%2F127%2E0%2E0%2E1%2Fpad%2Exml";
@@ -660,8 +667,11 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
 
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"[1/2] Post: " + c.status, "[2/2] Get: " + c.status,
-                                                               c.summary, "Report: " + out + "Report.html"}));
+        std::vector<std::string> expected = {"[1/2] Post: " + c.status, "[2/2] Get: " + c.status, c.summary};
+        if (!c.verdicts.empty())
+            expected.push_back(c.verdicts);
+        expected.push_back("Report: " + out + "Report.html");
+        EXPECT_EQ(Lines(result.out), expected);
         // No part file is left behind.
         std::set<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(outPath))
@@ -677,7 +687,8 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
                 << content.size() << " bytes: " << content.substr(0, 200);
             // A saved answer is linked, followed by the status unless it is "Done"; an older answer is not linked.
             const std::string link = "<a href=\"" + out + file + "\">" + file + "&nbsp;</a>";
-            const std::string cell = c.saved.empty() ? c.status : link + (c.status == "Done" ? "" : " " + c.status);
+            const std::string cell =
+                c.saved.empty() ? c.status : link + (c.status.starts_with("Done") ? c.verdictCell : " " + c.status);
             EXPECT_NE(report.find(R"(<td width="30%"><font face=verdana size=3>)" + cell + "</font></td>"),
                       std::string::npos)
                 << report;
@@ -969,7 +980,7 @@ TEST_F(SubmitWithHistory, JsonLinesCarryWhatThePlainLinesSay) {
 TEST_F(SubmitWithHistory, ADamagedHistoryIsToldOnceAndTheRunGoesOn) {
     std::ofstream(history, std::ios::binary) << std::string(8192, '\x5a');
     const auto result = Run({"--all"});
-    EXPECT_EQ(Lines(result.out)[0], "[1/3] One: Done") << result.out;
+    EXPECT_EQ(Lines(result.out)[0], "[1/3] One: Done, unknown") << result.out;
     EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     EXPECT_NE(result.err.find(history), std::string::npos) << result.err;
     EXPECT_EQ(server.Requests().size(), 2u);

@@ -108,6 +108,58 @@ TEST(ResubmissionGuardTest, OnlyTheSameVersionTakenLatelyIsSkippedAndANewOneGoes
     }
 }
 
+// What the site's answer said decides, once it is recorded: accepted and already listed are done (skipped, never
+// retried), a refusal is sent again and retried, one that waits for a person is neither sent by the guard's leave nor
+// retried (a person finishes it); an answer that was not read keeps the rule of "Done".
+TEST(ResubmissionGuardTest, TheRecordedVerdictDecidesWhatIsDoneAndWhatIsRetried) {
+    test::UseUtc();
+    struct Case {
+        const char* name;
+        bool judged;
+        AnswerVerdict verdict;
+        bool skipped;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"accepted", true, {Verdict::Accepted, NeedKind::None, "Thank you!"}, true, false},
+        {"already listed", true, {Verdict::AlreadyListed, NeedKind::None, "Already listed."}, true, false},
+        {"refused", true, {Verdict::Refused, NeedKind::None, "Invalid PAD file."}, false, true},
+        {"needs a person", true, {Verdict::NeedsPerson, NeedKind::Captcha, "Enter the code."}, false, false},
+        {"unknown", true, {Verdict::Unknown, NeedKind::None, ""}, true, false},
+        {"not read", false, {}, true, false},
+    };
+    const std::string day3 = DaysAgo(3).substr(0, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingMessageSink messages;
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open((dir.Path() / "history.sqlite3").string()));
+        RunAnswers answers;
+        answers.padUrl = kPad;
+        answers.selectedSites = {"Alpha"};
+        history.SetRunAnswers(answers);
+        history.RunStarted(1);
+        SiteOutcome outcome{SiteStatus::Done, "", 200, "/o/rs_Alpha.html"};
+        outcome.judged = c.judged;
+        outcome.verdict = c.verdict;
+        history.SiteFinished(Finished(0, "Alpha", outcome, DaysAgo(3), 1.0, 1));
+        history.RunEnded(RunSummary{});
+
+        const std::vector<LastOutcome> last = history.LastOutcomes(kPad);
+        ASSERT_EQ(last.size(), 1u);
+        // What was recorded reads back whole.
+        EXPECT_EQ(last[0].outcome.judged, c.judged);
+        EXPECT_EQ(last[0].outcome.verdict, c.judged ? c.verdict : AnswerVerdict{});
+        const std::map<int, std::string> skipped = RecentlyDoneRows(last, {{"Alpha", ""}}, 1, {});
+        const std::map<int, std::string> expected =
+            c.skipped ? std::map<int, std::string>{{0, "done on " + day3}} : std::map<int, std::string>{};
+        EXPECT_EQ(skipped, expected);
+        EXPECT_EQ(FailedLastTime(last[0]), c.retried);
+        EXPECT_TRUE(messages.messages.empty());
+    }
+}
+
 TEST(ResubmissionGuardTest, AHistoryFromBeforeVersionsIsMigratedAndItsRunsGoByTheUrl) {
     test::UseUtc();
     TempDir dir;
@@ -143,7 +195,7 @@ PRAGMA user_version = 1;
     RunHistory history(messages);
     ASSERT_TRUE(history.Open(path));
     test::SqlFile sql(path);
-    EXPECT_EQ(sql.Value("PRAGMA user_version"), "2");
+    EXPECT_EQ(sql.Value("PRAGMA user_version"), "3");
     const std::vector<RunListing> runs = history.Runs(kPad);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].answers.programName, "");

@@ -155,7 +155,7 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
         EXPECT_NE(statuses[row], kPending);
         EXPECT_NE(statuses[row], "Submitting");
         if (name.starts_with("Generated Site")) {
-            EXPECT_EQ(statuses[row], "Done");
+            EXPECT_EQ(statuses[row], "Done: accepted");
         }
     }
     EXPECT_TRUE(Button("btnDisplayResult")->isEnabled());
@@ -202,7 +202,7 @@ TEST_F(RunTest, FailedSitesShowTheirStatusAndTheReasonOnTheRow) {
     const std::string url1 = sites.Root() + "/s1/";
     const std::string url2 = sites.Root() + "/s2/";
     const std::string url3 = closed.Root() + "/s3/";
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Site error (HTTP 404)", "No response"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, "Site error (HTTP 404)", "No response"}));
     // The name and the whole address, with the reason when there is one.
     EXPECT_EQ(ToolTips(0), (std::vector<std::string>{"Site 1", url1, ""}));
     EXPECT_EQ(ToolTips(1), (std::vector<std::string>{"Site 2", url2, ""})); // the code in the status says it all
@@ -252,7 +252,7 @@ TEST_F(RunTest, PauseWhileASiteIsSubmittedFinishesItAndResumeGoesOnWithTheNext) 
     ASSERT_TRUE(responsive) << "the window did not take Pause while a site was fetched";
     EXPECT_EQ(statusWhilePausing, "Submitting");
     EXPECT_FALSE(sitesAtOnceOpenWhileRunning);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done", kPending}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kPending}));
     EXPECT_EQ(ProgressText(), "2 of 3 finished: 2 done, 0 not done");
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2}));
     EXPECT_EQ(Button("btnStop1")->text(), QStringLiteral("&Resume"));
@@ -267,7 +267,7 @@ TEST_F(RunTest, PauseWhileASiteIsSubmittedFinishesItAndResumeGoesOnWithTheNext) 
     sites.onRequest = nullptr;
     Click("btnStop1");
     EXPECT_EQ(wizard->Run()->SitesAtOnce(), 2);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done", "Done"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kDone}));
     EXPECT_EQ(ProgressText(), "3 of 3 finished: 3 done, 0 not done");
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Button("btnStop1")->text(), QStringLiteral("&Pause"));
@@ -288,7 +288,7 @@ TEST_F(RunTest, StopWhileASiteIsSubmittedFinishesItAndClosesTheReport) {
     };
     Click("btnCollect");
     ASSERT_TRUE(responsive);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done", kPending}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kPending}));
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(Button("btnDisplayResult")->isEnabled());
     EXPECT_TRUE(Button("cmdNav3")->isEnabled());
@@ -307,7 +307,7 @@ TEST_F(RunTest, StopWhilePausedPostsNothingMoreAndOpensTheWayOn) {
             RunOnWindowThread([&] { Button("btnStop1")->click(); });
     };
     Click("btnCollect");
-    ASSERT_EQ(Statuses(), (std::vector<std::string>{"Done", kPending, kPending}));
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, kPending, kPending}));
     sites.onRequest = nullptr;
     Click("btnStop0");
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1}));
@@ -325,7 +325,7 @@ TEST_F(RunTest, SubmitDuringARunStartsNoSecondRun) {
     };
     Click("btnCollect");
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done", "Done"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kDone}));
 }
 
 TEST_F(RunTest, EachRunSendsTheAnswersAsTheyStandThen) {
@@ -454,7 +454,7 @@ TEST_F(RunTest, TheSitesAtOnceBoxSetsHowManySitesAreInFlightAndIsKept) {
     EXPECT_EQ(statusesWithThreeHeld, (std::vector<std::string>{"Submitting", "Submitting", "Submitting", kPending}));
     EXPECT_EQ(progressWithThreeHeld, "0 of 4 finished: 0 done, 0 not done");
     EXPECT_FALSE(boxOpenWithThreeHeld);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>(4, "Done")));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>(4, kDone)));
     EXPECT_EQ(ProgressText(), "4 of 4 finished: 4 done, 0 not done");
     EXPECT_TRUE(box->isEnabled());
 
@@ -472,9 +472,9 @@ TEST_F(RunTest, AltSPressesSubmitWhenIdleAndStopWhileARunIsOnOrPaused) {
         std::string pressed;
         std::vector<std::string> statuses; // once the press has had its effect
     } cases[] = {
-        {"idle", State::Idle, "Submit", {"Done", "Done", "Done"}},
-        {"running", State::Running, "Stop", {"Done", kPending, kPending}},
-        {"paused", State::Paused, "Stop", {"Done", kPending, kPending}},
+        {"idle", State::Idle, "Submit", {kDone, kDone, kDone}},
+        {"running", State::Running, "Stop", {kDone, kPending, kPending}},
+        {"paused", State::Paused, "Stop", {kDone, kPending, kPending}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,7 +542,7 @@ TEST_F(RunTest, BackAndNextWithTheSameSelectionKeepTheRunAndAChangedOneBuildsThe
     WalkToSubmission({0, 2});
     sites.notFoundSite = 3;
     Click("btnCollect");
-    const std::vector<std::string> finished = {"Done", "Site error (HTTP 404)"};
+    const std::vector<std::string> finished = {kDone, "Site error (HTTP 404)"};
     ASSERT_EQ(Statuses(), finished);
     const std::string report = Report();
     const auto backToSites = [&] {
@@ -635,7 +635,7 @@ TEST_F(RunTest, ASecondSubmitOfTheSamePadFileAsksBeforeSendingToTheSitesThatTook
     WalkToSubmission({0, 1, 2});
     sites.notFoundSite = 2;
     Click("btnCollect");
-    const std::vector<std::string> firstRun = {"Done", "Site error (HTTP 404)", "Done"};
+    const std::vector<std::string> firstRun = {kDone, "Site error (HTTP 404)", kDone};
     ASSERT_EQ(Statuses(), firstRun);
     EXPECT_TRUE(boxes.questions.empty());
     // The day each site took the file, as the history has it.
@@ -691,7 +691,7 @@ TEST_F(RunTest, SelectFailedSelectsExactlyTheSitesThatFailedLastTime) {
     WalkToSubmission({0, 1, 2});
     sites.notFoundSite = 2;
     Click("btnCollect");
-    ASSERT_EQ(Statuses(), (std::vector<std::string>{"Done", "Site error (HTTP 404)", "Done"}));
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, "Site error (HTTP 404)", kDone}));
     const auto backToSites = [&] {
         while (wizard->CurrentStep() > WizardStep::Sites)
             Click("cmdNav2");
@@ -717,7 +717,7 @@ TEST_F(RunTest, SelectFailedSelectsExactlyTheSitesThatFailedLastTime) {
         Click("cmdNav3");
     Click("btnCollect");
     EXPECT_TRUE(boxes.questions.empty()); // site 2 had not taken the file
-    ASSERT_EQ(Statuses(), std::vector<std::string>{"Done"});
+    ASSERT_EQ(Statuses(), std::vector<std::string>{kDone});
     backToSites();
     boxes.shown.clear();
     Click("btnSelect3");
@@ -749,7 +749,7 @@ TEST_F(RunTest, ChoosingARememberedPadUrlRestoresItsLastAnswers) {
         Find<QLineEdit>("PlimusVal")->setText(id + QStringLiteral("-p"));
         Click("cmdNav3");
         Click("btnCollect");
-        ASSERT_EQ(Statuses(), std::vector<std::string>(rows.size(), "Done"));
+        ASSERT_EQ(Statuses(), std::vector<std::string>(rows.size(), kDone));
     };
     answerAndRun(sites.PadUrl("a.xml"), {0, 2}, 10, QStringLiteral("rn-a"), true);
     answerAndRun(sites.PadUrl("b.xml"), {1}, 20, QStringLiteral("rn-b"), false);
@@ -844,7 +844,7 @@ TEST_F(RunTest, APadFileThatCannotBeUsedIsSubmittedOnlyWhenTheAuthorSaysSo) {
             EXPECT_EQ(boxes.questions[0].text, "The PAD file has errors; download sites refuse such files:\n" + pad +
                                                    "\n\n" + c.reason + "\nSubmit it anyway?");
             EXPECT_EQ(sites.SitesReceived().size() - receivedBefore, yes ? 2u : 0u);
-            EXPECT_EQ(Statuses(), yes ? std::vector<std::string>(2, "Done") : statusesBefore);
+            EXPECT_EQ(Statuses(), yes ? std::vector<std::string>(2, kDone) : statusesBefore);
             EXPECT_EQ(ProgressText(),
                       yes || statusesBefore[0] != kPending ? "2 of 2 finished: 2 done, 0 not done" : "");
             EXPECT_TRUE(Button("btnCollect")->isEnabled());
@@ -958,7 +958,7 @@ TEST_F(RunTest, AnIncompletePadUrlIsNeitherFetchedNorSent) {
     PadUrlBox()->setText(QString::fromStdString("  " + sites.PadUrl() + " "));
     Click("btnCollect");
     EXPECT_EQ(PadUrlBox()->text().toStdString(), sites.PadUrl());
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
     EXPECT_EQ(sites.ReceivedSoFar().at(0).padUrl, sites.PadUrl());
 }
 
@@ -968,7 +968,7 @@ TEST_F(RunTest, ANewVersionGoesOutAsAnUpdateWithoutAsking) {
     StartOnLocalSites(2);
     WalkToSubmission({0, 1});
     Click("btnCollect");
-    ASSERT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
     ASSERT_NE(wizard->History(), nullptr);
     const std::string day = wizard->History()->LastOutcomes(sites.PadUrl()).at(0).day;
 
@@ -983,7 +983,7 @@ TEST_F(RunTest, ANewVersionGoesOutAsAnUpdateWithoutAsking) {
                                         "; sending 1.1 as an update\n"
                                         "Site 2: version 1.0 was sent on " +
                                         day + "; sending 1.1 as an update"}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Done", "Done"}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
     EXPECT_EQ(sites.SitesReceived().size(), 4u);
     const std::optional<RunAnswers> last = wizard->History()->LastAnswers(sites.PadUrl());
     ASSERT_TRUE(last.has_value());

@@ -95,6 +95,8 @@ inline constexpr const char* kNoConnectionText = "This application requires you 
                                                  "You are not connected to internet. Please check.";
 inline constexpr const char* kVersionText = "This Data File is not supported.\r\n\r\nPlease visit the website.";
 inline constexpr const char* kPending = "  ---  ";
+// A done site whose answer holds no message the verdict rules know (the local test sites answer a bare page).
+inline constexpr const char* kDone = "Done: unknown";
 
 // Plain catalogue lines of `count` enabled sites named "Site 1" ... whose forms lie under `root`
 // ("http://127.0.0.1:PORT"); `version` is the file's format version.

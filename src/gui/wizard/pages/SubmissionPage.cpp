@@ -127,22 +127,23 @@ void SubmissionPage::ProgressChanged(const RunProgress& progress) {
 }
 
 void SubmissionPage::RunEnded(const RunSummary& summary) {
-    // The run's end says what the sites said, when their answers were read.
-    if (summary.Judged() == 0)
-        return;
+    // The run's end says what the sites said: the answers whose words were recognised, counted. The line shows them
+    // where they fit beside the counts; its tooltip always has them.
     QStringList parts;
     const std::pair<Verdict, const char*> shown[] = {{Verdict::Accepted, "accepted"},
                                                      {Verdict::AlreadyListed, "already listed"},
                                                      {Verdict::Refused, "refused"},
-                                                     {Verdict::NeedsPerson, "need a person"},
-                                                     {Verdict::Unknown, "unknown"}};
+                                                     {Verdict::NeedsPerson, "need a person"}};
     for (const auto& [verdict, text] : shown) {
         if (const int count = summary.Verdicts(verdict); count > 0)
             parts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(text));
     }
-    m_progressText->setText(m_progressText->text() + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
-                            QStringLiteral(")"));
-    m_progressText->setToolTip(m_progressText->text());
+    if (parts.isEmpty())
+        return;
+    const QString full = m_progressText->text() + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+    m_progressText->setToolTip(full);
+    if (m_progressText->fontMetrics().horizontalAdvance(full) <= m_progressText->width())
+        m_progressText->setText(full);
 }
 
 void SubmissionPage::EnsureColumns() {
