@@ -237,14 +237,16 @@ void PrintDryRun(const SubmissionRun& run, const std::vector<PreparedSite>& site
 }
 
 // What the sites said, when some answer was judged:
-//   "12 sites: 5 accepted, 2 already listed, 1 refused, 1 needs a person, 3 not done"
+//   "12 sites: 5 accepted, 2 already listed, 1 refused, 2 need a person, 2 not done"
 std::string VerdictLine(const RunSummary& summary) {
     std::string line = std::to_string(summary.total) + (summary.total == 1 ? " site:" : " sites:");
     const char* separator = " ";
     for (const Verdict verdict :
          {Verdict::Accepted, Verdict::AlreadyListed, Verdict::Refused, Verdict::NeedsPerson, Verdict::Unknown}) {
         if (const int count = summary.Verdicts(verdict); count > 0) {
-            line += separator + std::to_string(count) + " " + std::string(VerdictName(verdict));
+            const std::string name = verdict == Verdict::NeedsPerson && count > 1 ? "need a person"
+                                                                                  : std::string(VerdictName(verdict));
+            line += separator + std::to_string(count) + " " + name;
             separator = ", ";
         }
     }

@@ -763,7 +763,7 @@ TEST(SubmitCommandOnTheDemoFarm, EverySiteIsSubmittedOnceInCatalogueOrder) {
     EXPECT_EQ(lines[names.size()], std::to_string(names.size() - 3) + " done, 2 no response, 1 site error (" +
                                        std::to_string(names.size()) + " sites)");
     EXPECT_EQ(lines[names.size() + 1], std::to_string(names.size()) + " sites: " + std::to_string(names.size() - 7) +
-                                           " accepted, 1 already listed, 1 refused, 2 needs a person, 3 not done");
+                                           " accepted, 1 already listed, 1 refused, 2 need a person, 3 not done");
     EXPECT_EQ(lines[names.size() + 2],
               "2 sites need a person: Papa Software Portal (captcha), Quebec Members Downloads (login)");
     EXPECT_EQ(result.exitCode, 1);
