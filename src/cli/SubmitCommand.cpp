@@ -277,7 +277,9 @@ std::string NeedPersonLine(const RunSummary& summary) {
     return line;
 }
 
-int Submit(const SubmitOptions& options) {
+// Where the run reads and writes, from the options: the catalogue and the output folder (made unless a dry run).
+// A usage error's exit status when they cannot be used.
+std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& cataloguePath, std::string& appPath) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
     if (const std::string problem = PadUrlProblem(options.padUrl); !problem.empty())
@@ -286,12 +288,11 @@ int Submit(const SubmitOptions& options) {
         return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
     if (options.outputOption->count() > 0 && options.output.empty())
         return UsageError("--output: the folder must not be empty");
-
     const bool catalogueGiven = !options.catalogue.empty();
-    const std::string cataloguePath = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
+    cataloguePath = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
     if (catalogueGiven && !std::filesystem::is_regular_file(cataloguePath))
         return UsageError("--catalogue: no such file: " + cataloguePath);
-    const std::string appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
+    appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
     if (!options.dryRun) {
         std::error_code error;
         std::filesystem::create_directories(appPath, error);
@@ -299,11 +300,50 @@ int Submit(const SubmitOptions& options) {
             return UsageError("--output: cannot make the folder " + appPath +
                               (error ? ": " + error.message() : std::string{}));
     }
+    return std::nullopt;
+}
+
+// What the history knows of this PAD URL: each site's last outcome, and the last run's answers with --like-last.
+struct Remembered {
+    std::vector<LastOutcome> last;
+    std::optional<RunAnswers> lastAnswers;
+};
+// Opens the history (one that cannot be used has been reported once, and the run goes on without it) and reads what
+// the options need of it; a usage error's exit status when --retry-failed or --like-last cannot be served.
+std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, Remembered& remembered) {
+    if (!options.noHistory)
+        history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
+    if (history.IsOpen())
+        remembered.last = history.LastOutcomes(options.padUrl);
+    if (options.retryFailed && !history.IsOpen())
+        return UsageError("--retry-failed: the run history cannot be read");
+    if (options.likeLast) {
+        if (history.IsOpen())
+            remembered.lastAnswers = history.LastAnswers(options.padUrl);
+        if (!remembered.lastAnswers)
+            return UsageError("--like-last: no earlier run for " + Printable(options.padUrl));
+    }
+    return std::nullopt;
+}
+
+// The closing lines: the summary, what the sites said, who needs a person, and where the report is.
+void PrintEnd(const RunSummary& summary, const std::string& report, bool reportComplete) {
+    std::printf("%s\n", SummaryLine(summary).c_str());
+    if (summary.Judged() > 0)
+        std::printf("%s\n", VerdictLine(summary).c_str());
+    if (const std::string needPerson = NeedPersonLine(summary); !needPerson.empty())
+        std::printf("%s\n", needPerson.c_str());
+    std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", report.c_str());
+}
+
+int Submit(const SubmitOptions& options) {
+    std::string cataloguePath, appPath;
+    if (const auto usage = ResolvePaths(options, cataloguePath, appPath))
+        return *usage;
 
     TerminalMessages terminal;
     CountingMessages messages(terminal);
-    FixedSubmissionProfile profile;
-    std::array<bool, 4> categoryGiven{};
+    FixedSubmissionProfile profile; // filled from the options below, before the run reads it
     std::vector<std::string> links;
     SubmitConnectivity connectivity(links); // the links are filled below, before the run asks
     SubmitEvents events(g_interrupted, stderr);
@@ -312,36 +352,21 @@ int Submit(const SubmitOptions& options) {
     RunSettings settings{cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""};
     UseShippedVerdictRules(settings, ProgramFolder(), options.verdictRules);
     RunAssembly assembly(settings, {messages, connectivity, events, status, profile});
-    if (!assembly.Open() || !assembly.VersionSupported())
-        return 1;
     // A rule that cannot be read is an error to mend before a run, not a run whose verdicts silently went missing.
-    if (!assembly.VerdictRulesError().empty())
+    if (!assembly.Open() || !assembly.VersionSupported() || !assembly.VerdictRulesError().empty())
         return 1;
     SubmissionRun& run = assembly.Run();
     events.SetRun(run);
-
     // A catalogue without a usable site has been reported by the loader; a damaged record only skipped.
     if (run.LoadSiteList() == 0)
         return 1;
 
-    // The run history: a file that cannot be used has been reported once, and the run goes on without it.
     RunHistory history(messages);
-    if (!options.noHistory)
-        history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
-    const std::vector<LastOutcome> last =
-        history.IsOpen() ? history.LastOutcomes(options.padUrl) : std::vector<LastOutcome>{};
-    if (options.retryFailed && !history.IsOpen())
-        return UsageError("--retry-failed: the run history cannot be read");
-    std::optional<RunAnswers> lastAnswers;
-    if (options.likeLast) {
-        if (history.IsOpen())
-            lastAnswers = history.LastAnswers(options.padUrl);
-        if (!lastAnswers)
-            return UsageError("--like-last: no earlier run for " + Printable(options.padUrl));
-    }
-
+    Remembered remembered;
+    if (const auto usage = Remember(options, history, remembered))
+        return *usage;
     int exitCode = 0;
-    const std::optional<std::vector<int>> chosen = ChooseSites(options, run.Sites(), last, exitCode);
+    const std::optional<std::vector<int>> chosen = ChooseSites(options, run.Sites(), remembered.last, exitCode);
     if (!chosen)
         return exitCode;
     if (chosen->empty()) {
@@ -358,7 +383,8 @@ int Submit(const SubmitOptions& options) {
                      Printable(options.padUrl).c_str());
         return 1;
     }
-    if (const std::string error = ReadAnswers(options, lastAnswers, profile, categoryGiven); !error.empty())
+    std::array<bool, 4> categoryGiven{};
+    if (const std::string error = ReadAnswers(options, remembered.lastAnswers, profile, categoryGiven); !error.empty())
         return UsageError(error);
     if (!categoryGiven[0]) {
         if (const int fromPad = Set1FromPad(pad, stderr); fromPad >= 0) {
@@ -368,7 +394,7 @@ int Submit(const SubmitOptions& options) {
     }
     // Sites that took this version in the last 30 days are not sent it again unless asked; a new version goes to
     // the sites that took an older one as an update.
-    GuardedRows guarded = GuardRows(last, run, pad, options.resubmit, stderr);
+    GuardedRows guarded = GuardRows(remembered.last, run, pad, options.resubmit, stderr);
     profile.updateSites = std::move(guarded.updateSites);
     run.SetSkippedRows(std::move(guarded.skipped));
 
@@ -382,11 +408,11 @@ int Submit(const SubmitOptions& options) {
         PrintDryRun(run, sites);
         return 0;
     }
+
     RunAnswers answers =
         AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(), options.jobs);
-    const ProgramVersion program = pad.Program();
-    answers.programName = program.name;
-    answers.programVersion = program.version;
+    answers.programName = pad.Program().name;
+    answers.programVersion = pad.Program().version;
     history.SetRunAnswers(std::move(answers));
     run.AddObserver(history);
     JsonLines json(stdout);
@@ -398,16 +424,10 @@ int Submit(const SubmitOptions& options) {
 
     const RunSummary summary = run.Summary();
     const bool reportComplete = run.State().reportComplete;
-    if (options.json) {
+    if (options.json)
         json.PrintSummary(summary, assembly.Report().Path(), reportComplete);
-    } else {
-        std::printf("%s\n", SummaryLine(summary).c_str());
-        if (summary.Judged() > 0)
-            std::printf("%s\n", VerdictLine(summary).c_str());
-        if (const std::string needPerson = NeedPersonLine(summary); !needPerson.empty())
-            std::printf("%s\n", needPerson.c_str());
-        std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", assembly.Report().Path().c_str());
-    }
+    else
+        PrintEnd(summary, assembly.Report().Path(), reportComplete);
     std::fflush(stdout);
     return summary.AllDone() && reportComplete ? 0 : 1;
 }

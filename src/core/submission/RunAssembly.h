@@ -29,8 +29,8 @@ struct RunSettings {
     std::string caFile;                        // trusted certificates; "" for the system's
     // The verdict rules: the shipped file (none: answers are not judged), and the author's own on top of it ("" for
     // none), which must exist when `userRulesRequired` (named on the command line) and may be missing otherwise.
-    std::string shippedRules;
-    std::string userRules;
+    std::string shippedRules{};
+    std::string userRules{};
     bool userRulesRequired = false;
 };
 
