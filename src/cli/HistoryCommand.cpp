@@ -155,13 +155,13 @@ std::vector<std::string> SitesJson(const std::vector<LastOutcome>& outcomes) {
     std::vector<std::string> objects;
     for (const LastOutcome& last : outcomes) {
         const SiteOutcome& outcome = last.outcome;
-        objects.push_back("{\"site\":" + JsonString(last.site) + ",\"url\":" + JsonString(last.url) +
-                          ",\"started\":" + JsonTime(last.startedAt) + ",\"status\":\"" + StatusKey(outcome.status) +
-                          "\",\"status_text\":" + JsonString(StatusText(outcome)) + ",\"detail\":" +
-                          JsonString(outcome.detail) + ",\"http_status\":" + std::to_string(outcome.httpStatus) +
-                          ",\"answer_file\":" + JsonString(outcome.answerFile) + ",\"verdict\":" +
-                          JsonString(VerdictText(outcome)) + ",\"evidence\":" +
-                          JsonString(outcome.judged ? outcome.verdict.evidence : std::string{}) + "}");
+        objects.push_back(
+            "{\"site\":" + JsonString(last.site) + ",\"url\":" + JsonString(last.url) +
+            ",\"started\":" + JsonTime(last.startedAt) + ",\"status\":\"" + StatusKey(outcome.status) +
+            "\",\"status_text\":" + JsonString(StatusText(outcome)) + ",\"detail\":" + JsonString(outcome.detail) +
+            ",\"http_status\":" + std::to_string(outcome.httpStatus) +
+            ",\"answer_file\":" + JsonString(outcome.answerFile) + ",\"verdict\":" + JsonString(VerdictText(outcome)) +
+            ",\"evidence\":" + JsonString(outcome.judged ? outcome.verdict.evidence : std::string{}) + "}");
     }
     return objects;
 }

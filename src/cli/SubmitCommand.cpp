@@ -68,7 +68,6 @@ struct SubmitOptions {
     std::string verdictRules;
 };
 
-
 std::atomic<bool> g_interrupted{false};
 
 extern "C" void OnInterrupt(int) {
@@ -244,8 +243,8 @@ std::string VerdictLine(const RunSummary& summary) {
     for (const Verdict verdict :
          {Verdict::Accepted, Verdict::AlreadyListed, Verdict::Refused, Verdict::NeedsPerson, Verdict::Unknown}) {
         if (const int count = summary.Verdicts(verdict); count > 0) {
-            const std::string name = verdict == Verdict::NeedsPerson && count > 1 ? "need a person"
-                                                                                  : std::string(VerdictName(verdict));
+            const std::string name =
+                verdict == Verdict::NeedsPerson && count > 1 ? "need a person" : std::string(VerdictName(verdict));
             line += separator + std::to_string(count) + " " + name;
             separator = ", ";
         }
@@ -492,9 +491,10 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
                       "Take the first-time flag, categories and ids not given from the last run for this PAD URL");
     command->add_flag("--json", options->json,
                       "One JSON object per line as each site finishes, then a summary object (see the README)");
-    command->add_option("--verdict-rules", options->verdictRules,
-                        "Your own verdict rules on top of the shipped ones (default: verdict-rules.txt in "
-                        "~/.config/tarvelin/ when it exists)")
+    command
+        ->add_option("--verdict-rules", options->verdictRules,
+                     "Your own verdict rules on top of the shipped ones (default: verdict-rules.txt in "
+                     "~/.config/tarvelin/ when it exists)")
         ->type_name("FILE");
     command->add_flag("--no-pad-check", options->noPadCheck,
                       "Submit without first fetching and checking the PAD file (the resubmission guard then goes by "

@@ -265,8 +265,8 @@ TEST_F(SubmitCommand, SitesThatFailGiveExitStatusOne) {
     EXPECT_EQ(Lines(result.out),
               (std::vector<std::string>{"[1/3] Live: Done, unknown", "[2/3] Dead: No response (connection refused)",
                                         "[3/3] Missing: Site error (HTTP 404; empty answer)",
-                                        "1 done, 1 no response, 1 site error (3 sites)", "3 sites: 1 unknown, 2 not done",
-                                        "Report: " + dir.Folder() + "Report.html"}));
+                                        "1 done, 1 no response, 1 site error (3 sites)",
+                                        "3 sites: 1 unknown, 2 not done", "Report: " + dir.Folder() + "Report.html"}));
     EXPECT_EQ(result.err, "");
     // An empty error page leaves nothing to look at: no answer file.
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "rs_Live.html"));
@@ -720,11 +720,25 @@ std::vector<std::string> FarmSiteNames(const test::DemoFarmProcess& farm) {
 // the farm's sites take them, and `extra` arguments after.
 test::ProcessResult SubmitToFarm(const test::DemoFarmProcess& farm, const TempDir& out,
                                  const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"submit",       "--no-pad-check", "--history",  FreshHistory(),
-                                     "--pad",        "http://127.0.0.1/pad/sample.xml",   "--all",
-                                     "--catalogue",  farm.Catalogue(), "--output",   out.Folder(),
-                                     "--cat1",       "0",              "--cat2",     "0",
-                                     "--cat3",       "Business/Finance", "--cat4",   "1",
+    std::vector<std::string> args = {"submit",
+                                     "--no-pad-check",
+                                     "--history",
+                                     FreshHistory(),
+                                     "--pad",
+                                     "http://127.0.0.1/pad/sample.xml",
+                                     "--all",
+                                     "--catalogue",
+                                     farm.Catalogue(),
+                                     "--output",
+                                     out.Folder(),
+                                     "--cat1",
+                                     "0",
+                                     "--cat2",
+                                     "0",
+                                     "--cat3",
+                                     "Business/Finance",
+                                     "--cat4",
+                                     "1",
                                      "--first-time"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(BuiltProgram("tarvelin-cli"), args);

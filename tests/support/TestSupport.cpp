@@ -20,8 +20,8 @@ TempDir::TempDir() {
     std::random_device random;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        auto candidate = base / ("tarvelin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                                 "-" + std::to_string(random() % 100000));
+        auto candidate = base / ("tarvelin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                                 std::to_string(random() % 100000));
         if (std::filesystem::create_directory(candidate)) {
             m_path = candidate;
             break;
@@ -34,8 +34,8 @@ TempDir::~TempDir() {
     // A test may have made a folder read-only; give the owner its rights back before removing.
     for (auto it = std::filesystem::recursive_directory_iterator(m_path, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     error);
     }
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(m_path, error);
@@ -104,7 +104,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-std::string BuiltProgram(const std::string& name) { return std::string(TARVELIN_BIN_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+    return std::string(TARVELIN_BIN_DIR) + "/" + name;
+}
 
 std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, const std::vector<std::string>& plainLines,
                                          unsigned key) {

@@ -947,8 +947,8 @@ bool TookThePadFile(const SiteOutcome& outcome) {
     if (outcome.status != SiteStatus::Done)
         return false;
     // An answer that was not judged, or whose words were not recognised, keeps today's rule: the site answered.
-    return !outcome.judged || (outcome.verdict.verdict != Verdict::Refused &&
-                               outcome.verdict.verdict != Verdict::NeedsPerson);
+    return !outcome.judged ||
+           (outcome.verdict.verdict != Verdict::Refused && outcome.verdict.verdict != Verdict::NeedsPerson);
 }
 
 namespace {

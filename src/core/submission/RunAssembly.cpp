@@ -42,10 +42,9 @@ bool RunAssembly::Open() {
             m_rules = std::make_unique<VerdictRules>(std::move(loaded.rules));
         }
     }
-    m_run = std::make_unique<SubmissionRun>(RunEnvironment{m_dataFile, m_ports.statusList, m_ports.messages,
-                                                           m_ports.connectivity, m_ports.events, m_ports.profile,
-                                                           m_submitter, m_report, m_settings.outputFolder, m_version,
-                                                           m_rules.get()});
+    m_run = std::make_unique<SubmissionRun>(
+        RunEnvironment{m_dataFile, m_ports.statusList, m_ports.messages, m_ports.connectivity, m_ports.events,
+                       m_ports.profile, m_submitter, m_report, m_settings.outputFolder, m_version, m_rules.get()});
     m_run->SetSitesAtOnce(m_settings.sitesAtOnce);
     return true;
 }

@@ -22,11 +22,11 @@ class SubmissionProfile;
 
 // What a run is made with, as the front ends decide it.
 struct RunSettings {
-    std::string catalogue;                     // the site data file
-    std::string outputFolder;                  // Report.html and the answer files; ends with "/"
-    std::chrono::milliseconds timeout{30000};  // the longest one site (or the PAD check) may take
-    int sitesAtOnce = 1;                       // 1 to kMaxSitesAtOnce
-    std::string caFile;                        // trusted certificates; "" for the system's
+    std::string catalogue;                    // the site data file
+    std::string outputFolder;                 // Report.html and the answer files; ends with "/"
+    std::chrono::milliseconds timeout{30000}; // the longest one site (or the PAD check) may take
+    int sitesAtOnce = 1;                      // 1 to kMaxSitesAtOnce
+    std::string caFile;                       // trusted certificates; "" for the system's
     // The verdict rules: the shipped file (none: answers are not judged), and the author's own on top of it ("" for
     // none), which must exist when `userRulesRequired` (named on the command line) and may be missing otherwise.
     std::string shippedRules{};

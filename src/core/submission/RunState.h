@@ -20,9 +20,9 @@ enum class RunState { Idle, Running, Paused, Finished };
 
 struct RunStateChange {
     RunState state = RunState::Idle;
-    bool active = false;       // the engine is working: sites may be in flight, the run may not be left
-    bool stopping = false;     // Stop was asked while sites were in flight; they are finishing
-    bool reportClosed = false; // Finished only: the report was closed without an error and can be shown
+    bool active = false;         // the engine is working: sites may be in flight, the run may not be left
+    bool stopping = false;       // Stop was asked while sites were in flight; they are finishing
+    bool reportClosed = false;   // Finished only: the report was closed without an error and can be shown
     bool reportComplete = false; // Finished only: every row of the run is in the report
 };
 

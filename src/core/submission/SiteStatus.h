@@ -52,7 +52,6 @@ struct SiteOutcome {
 // "Site error (HTTP 503; empty answer)".
 [[nodiscard]] std::string StatusLine(const SiteOutcome& outcome);
 
-
 // The verdict of a judged outcome with its kind, "" when the answer was not judged:
 //   accepted -> "accepted";  needs a person, captcha -> "needs a person (captcha)";  not judged -> ""
 [[nodiscard]] std::string VerdictText(const SiteOutcome& outcome);

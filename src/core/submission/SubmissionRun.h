@@ -168,7 +168,7 @@ private:
     std::map<int, std::string> m_skippedRows;
     std::vector<std::chrono::system_clock::time_point> m_started; // per prepared site of the run under way
     std::vector<std::chrono::system_clock::time_point> m_ended;   // when each prepared site reached its outcome
-    int m_catalogueSites = 0; // sites the catalogue held when the run's sites were prepared
+    int m_catalogueSites = 0;      // sites the catalogue held when the run's sites were prepared
     bool m_outOfSyncAtEnd = false; // a row found no record because the catalogue ended before its place
 };
 

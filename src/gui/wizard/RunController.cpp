@@ -68,8 +68,8 @@ void RunController::Assemble(const std::string& catalogue, const std::string& ou
     RunSettings settings{catalogue, outputFolder, kSiteTimeout, 1, ""};
     // The rules that read each site's answer: the shipped ones, and the author's own on top where there are some.
     UseShippedVerdictRules(settings, programFolder);
-    m_assembly = std::make_unique<RunAssembly>(settings,
-                                               RunPorts{m_frame, m_connectivity, m_events, *m_submission, *m_answers});
+    m_assembly =
+        std::make_unique<RunAssembly>(settings, RunPorts{m_frame, m_connectivity, m_events, *m_submission, *m_answers});
 }
 
 bool RunController::Open(const QString& historyPath) {

@@ -43,9 +43,8 @@ class HistoryRun {
 public:
     explicit HistoryRun(const std::vector<Site>& sites)
         : dataFile((dir.Path() / "projenc.ini").string(), messages, DataFileKey), submitter(http, transfer),
-          report(dir.Folder() + "Report.html"),
-          run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report,
-                             dir.Folder(), "1.2"}),
+          report(dir.Folder() + "Report.html"), run(RunEnvironment{dataFile, status, messages, connectivity, events,
+                                                                   profile, submitter, report, dir.Folder(), "1.2"}),
           history(messages) {
         server.Server().Get(R"(/site/(\d+)/add)", [](const httplib::Request& request, httplib::Response& response) {
             if (request.matches[1].str() == "404")

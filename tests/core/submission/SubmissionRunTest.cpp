@@ -35,9 +35,9 @@ namespace tarvelin {
 namespace {
 
 using test::FakeConnectivity;
+using test::NavButton;
 using test::ReadFile;
 using test::RecordingMessageSink;
-using test::NavButton;
 using test::RecordingPage;
 using test::RecordingStatusList;
 using test::ScriptedEvents;
@@ -295,8 +295,8 @@ public:
                         const std::string& reportName = "Report.html")
         : dataFile((dir.Path() / "projenc.ini").string(), messages, DataFileKey), submitter(http, transfer),
           report(dir.Folder() + reportName),
-          run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report,
-                             dir.Folder(), std::move(version)}) {
+          run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report, dir.Folder(),
+                             std::move(version)}) {
         profile.padUrl = "http://127.0.0.1/pad.xml";
         run.AddObserver(page);
         WriteCatalogue(sites);

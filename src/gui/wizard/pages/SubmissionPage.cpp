@@ -62,8 +62,7 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
     m_submit = MakeButton(this, "btnCollect", QStringLiteral("&Submit"), TwipsRect(360, 4080, 1455, 312));
     m_stop = MakeButton(this, "btnStop0", QStringLiteral("&Stop"), TwipsRect(360, 4080, 1455, 312));
     m_stop->setVisible(false);
-    m_pause =
-        MakeButton(this, "btnStop1", QString::fromLatin1(kPauseCaption), TwipsRect(1920, 4080, 1455, 312));
+    m_pause = MakeButton(this, "btnStop1", QString::fromLatin1(kPauseCaption), TwipsRect(1920, 4080, 1455, 312));
     m_pause->setEnabled(false);
     auto* sitesLabel = new QLabel(QStringLiteral("Sites at &once:"), this);
     sitesLabel->setObjectName(QStringLiteral("lblSitesAtOnce"));
