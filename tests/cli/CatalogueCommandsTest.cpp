@@ -14,13 +14,8 @@
 namespace tarvelin {
 namespace {
 
-std::string Scrambled(const std::vector<std::string>& plainLines, unsigned key = DataFileKey) {
-    return test::ScrambledLines(plainLines, key);
-}
-
-std::string DamagedLine(const std::string& plain) {
-    return test::DamagedScrambledLine(plain, DataFileKey);
-}
+using test::DamagedScrambledLine;
+using test::ScrambledLines;
 
 using test::RunProgram;
 
@@ -110,15 +105,15 @@ TEST_F(CatalogueCommandsTest, DefaultKeyIsTheProgramsKey) {
     const auto plainPath = m_dir.Write("proj.ini", "a\r\nname=Site\r\n");
     const auto scrambled = (m_dir.Path() / "projenc.ini").string();
     ASSERT_EQ(RunProgram(Cli(), {"encode", plainPath.string(), scrambled}).exitCode, 0);
-    EXPECT_EQ(test::ReadFile(scrambled), Scrambled({"a", "name=Site"}));
+    EXPECT_EQ(test::ReadFile(scrambled), ScrambledLines({"a", "name=Site"}));
 }
 
 TEST_F(CatalogueCommandsTest, CodingErrorsNameTheFileAndLine) {
     const auto longLine = m_dir.Write("long.ini", "one\r\n" + std::string(1002, 'x') + "\r\n");
-    const auto damaged = m_dir.Write("damaged.ini", Scrambled({"one", "two"}) + "1B1\r\n");
+    const auto damaged = m_dir.Write("damaged.ini", ScrambledLines({"one", "two"}) + "1B1\r\n");
     const auto missing = (m_dir.Path() / "missing.ini").string();
     // A failed encoding leaves the output that was there before as it was.
-    const std::string old = Scrambled({"the old", "catalogue"});
+    const std::string old = ScrambledLines({"the old", "catalogue"});
     const auto out = m_dir.Write("out.ini", old).string();
     struct Case {
         const char* what;
@@ -212,12 +207,12 @@ TEST_F(CatalogueCommandsTest, EveryCommandHasHelp) {
 }
 
 TEST_F(CatalogueCommandsTest, SitesListsEnabledSitesInFileOrder) {
-    const auto catalogue =
-        m_dir.Write("projenc.ini",
-                    Scrambled({"Tarvelin site catalogue", "1.2", "enabled", "name=First", "url=http://first.example/",
-                               "", "disabled", "name=Hidden", "url=http://hidden/", "", "enabled", "name=Second",
-                               "cattype=9", "", "", "ENABLED", "name=Third", "url=http://third/", ""}) +
-                        Scrambled({"enabled", "name=Fourth\tB\x1b[2J\x7f", "url=http://fourth/\r", ""}));
+    const auto catalogue = m_dir.Write(
+        "projenc.ini",
+        ScrambledLines({"Tarvelin site catalogue", "1.2", "enabled", "name=First", "url=http://first.example/", "",
+                        "disabled", "name=Hidden", "url=http://hidden/", "", "enabled", "name=Second", "cattype=9", "",
+                        "", "ENABLED", "name=Third", "url=http://third/", ""}) +
+            ScrambledLines({"enabled", "name=Fourth\tB\x1b[2J\x7f", "url=http://fourth/\r", ""}));
     const auto result = RunProgram(Cli(), {"sites", "--catalogue", catalogue.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // Control characters are shown as "?": a name can neither break the one-site-a-line output nor drive the terminal.
@@ -227,9 +222,9 @@ TEST_F(CatalogueCommandsTest, SitesListsEnabledSitesInFileOrder) {
 
 TEST_F(CatalogueCommandsTest, SitesSkipsARecordWithADamagedNameAndSaysWhere) {
     const auto catalogue = m_dir.Write(
-        "projenc.ini", Scrambled({"Header", "1.2", "enabled", "name=First", "url=http://first/", "", "enabled"}) +
-                           DamagedLine("name=Second") +
-                           Scrambled({"url=http://second/", "", "enabled", "name=Third", ""}));
+        "projenc.ini", ScrambledLines({"Header", "1.2", "enabled", "name=First", "url=http://first/", "", "enabled"}) +
+                           DamagedScrambledLine("name=Second") +
+                           ScrambledLines({"url=http://second/", "", "enabled", "name=Third", ""}));
     const auto result = RunProgram(Cli(), {"sites", "--catalogue", catalogue.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "First\thttp://first/\nThird\t\n");
@@ -243,8 +238,8 @@ TEST_F(CatalogueCommandsTest, SitesWithoutAUsableSiteIsAnError) {
     };
     const Case cases[] = {
         {"scrambled with another key",
-         Scrambled({"Header", "1.2", "enabled", "name=First", "", "enabled", "name=Second", ""}, AnotherKey())},
-        {"only disabled sites", Scrambled({"Header", "1.2", "disabled", "name=First", ""})},
+         ScrambledLines({"Header", "1.2", "enabled", "name=First", "", "enabled", "name=Second", ""}, AnotherKey())},
+        {"only disabled sites", ScrambledLines({"Header", "1.2", "disabled", "name=First", ""})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,10 +259,10 @@ TEST_F(CatalogueCommandsTest, SitesRefusesAMissingFileOrANewerVersion) {
     };
     const Case cases[] = {
         {"missing file", "-", "Error: Ini File Missing.  Please reinstall the software\n"},
-        {"only one line", Scrambled({"Header"}), "Error: Ini File Missing.  Please reinstall the software\n"},
-        {"version 1.3", Scrambled({"Header", "1.3", "enabled", "name=A", ""}),
+        {"only one line", ScrambledLines({"Header"}), "Error: Ini File Missing.  Please reinstall the software\n"},
+        {"version 1.3", ScrambledLines({"Header", "1.3", "enabled", "name=A", ""}),
          "This Data File is not supported.\n\nPlease visit the website.\n"},
-        {"version 2", Scrambled({"Header", "2", ""}),
+        {"version 2", ScrambledLines({"Header", "2", ""}),
          "This Data File is not supported.\n\nPlease visit the website.\n"},
     };
     for (const auto& c : cases) {

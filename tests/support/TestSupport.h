@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MessageSink.h"
+#include "catalogue/Scrambler.h"
 
 #include <filesystem>
 #include <string>
@@ -50,10 +51,10 @@ std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, cons
                                          unsigned key);
 
 // `plainLines` scrambled with `key`, each ended by CR LF: the bytes of a catalogue (or of a part of one).
-[[nodiscard]] std::string ScrambledLines(const std::vector<std::string>& plainLines, unsigned key);
+[[nodiscard]] std::string ScrambledLines(const std::vector<std::string>& plainLines, unsigned key = DataFileKey);
 
 // One line scrambled with `key`, then the first digit of its second pair made one that no pair may start with, so
 // that the line no longer unscrambles; ended by CR LF.
-[[nodiscard]] std::string DamagedScrambledLine(const std::string& plain, unsigned key);
+[[nodiscard]] std::string DamagedScrambledLine(const std::string& plain, unsigned key = DataFileKey);
 
 } // namespace tarvelin::test

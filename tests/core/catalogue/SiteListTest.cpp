@@ -9,13 +9,8 @@
 namespace tarvelin {
 namespace {
 
-std::string Scrambled(const std::vector<std::string>& plainLines, unsigned key = DataFileKey) {
-    return test::ScrambledLines(plainLines, key);
-}
-
-std::string DamagedLine(const std::string& plain) {
-    return test::DamagedScrambledLine(plain, DataFileKey);
-}
+using test::DamagedScrambledLine;
+using test::ScrambledLines;
 
 using test::RecordingMessageSink;
 using test::TempDir;
@@ -64,10 +59,11 @@ TEST(LoadSiteList, AMissingFileGivesAnEmptyTableAfterTheMessage) {
 
 TEST(LoadSiteList, ADamagedNameHidesOnlyItsOwnRecordAndIsToldOncePerLoad) {
     TempDir dir;
-    const auto path = dir.Write("projenc.ini", Scrambled({"Catalogue", "1.2", "enabled", "name=One", "", "enabled"}) +
-                                                   DamagedLine("name=Two") +
-                                                   Scrambled({"url=http://two/", "", "enabled", "name=Three",
-                                                              "url=http://three/", "", "enabled", "url=x", ""}));
+    const auto path =
+        dir.Write("projenc.ini", ScrambledLines({"Catalogue", "1.2", "enabled", "name=One", "", "enabled"}) +
+                                     DamagedScrambledLine("name=Two") +
+                                     ScrambledLines({"url=http://two/", "", "enabled", "name=Three",
+                                                     "url=http://three/", "", "enabled", "url=x", ""}));
     RecordingMessageSink messages;
     SiteDataFile dataFile(path.string(), messages, DataFileKey);
     const Message skipped{"",
@@ -107,12 +103,12 @@ TEST(LoadSiteList, ACatalogueWithoutAUsableSiteIsAnError) {
     };
     const Case cases[] = {
         {"scrambled with another key",
-         Scrambled({"Catalogue", "1.2", "enabled", "name=One", "", "enabled", "name=Two", ""}, otherKey),
+         ScrambledLines({"Catalogue", "1.2", "enabled", "name=One", "", "enabled", "name=Two", ""}, otherKey),
          {noSite}},
-        {"nothing after the header", Scrambled({"Catalogue", "1.2", ""}), {noSite}},
-        {"only disabled sites", Scrambled({"Catalogue", "1.2", "disabled", "name=One", ""}), {noSite}},
+        {"nothing after the header", ScrambledLines({"Catalogue", "1.2", ""}), {noSite}},
+        {"only disabled sites", ScrambledLines({"Catalogue", "1.2", "disabled", "name=One", ""}), {noSite}},
         {"only a damaged record",
-         Scrambled({"Catalogue", "1.2", "enabled"}) + DamagedLine("name=One") + Scrambled({""}),
+         ScrambledLines({"Catalogue", "1.2", "enabled"}) + DamagedScrambledLine("name=One") + ScrambledLines({""}),
          {{"", "The site record at line 4 of " + path.string() + " is damaged and was skipped.", MessageIcon::Warning},
           noSite}},
     };
