@@ -17,8 +17,8 @@ struct ReportRow {
     std::string status;     // the status text: "Done", "No response", "Site error (HTTP 404)", ...
     std::string detail;     // why, in a few words; "" when there is nothing to add
     bool done = false;      // the site took the submission: the answer's link says all
-    std::string verdict;    // what the answer says ("accepted", "needs a person (captcha)"); "" when not judged
-    std::string evidence;   // the answer's own sentence that decided it; "" when none
+    std::string verdict{};  // what the answer says ("accepted", "needs a person (captcha)"); "" when not judged
+    std::string evidence{}; // the answer's own sentence that decided it; "" when none
 };
 
 // Writes Report.html line by line while a run goes on, CR LF after every line. Texts from the catalogue, the

@@ -11,6 +11,8 @@
 #include "verdict/VerdictReader.h"
 
 #include <algorithm>
+#include <future>
+#include <list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -38,6 +40,58 @@ bool Ended(SiteStatus status) {
 bool CountsAsDone(SiteStatus status) {
     return status == SiteStatus::Done || status == SiteStatus::Skipped;
 }
+
+// Done sites' answers read on threads of their own, so that reading one answer never holds up the network: each
+// is started as its transfer ends and collected, in any order, once its verdict is known.
+class AnswerJudging {
+public:
+    explicit AnswerJudging(const VerdictRules* rules) : m_rules(rules) {}
+    AnswerJudging(const AnswerJudging&) = delete;
+    AnswerJudging& operator=(const AnswerJudging&) = delete;
+    ~AnswerJudging() { WaitForAll(); }
+
+    // Starts reading a done site's answer; false (and `outcome` untouched) when there is nothing to read.
+    bool Start(std::size_t index, SiteOutcome&& outcome) {
+        if (m_rules == nullptr || outcome.status != SiteStatus::Done || outcome.answerFile.empty())
+            return false;
+        const VerdictRules* rules = m_rules;
+        std::string path = outcome.answerFile;
+        m_pending.push_back({index, std::move(outcome),
+                             std::async(std::launch::async, [rules, path] { return JudgeAnswerFile(path, *rules); })});
+        return true;
+    }
+    [[nodiscard]] std::size_t Pending() const { return m_pending.size(); }
+    void WaitForAll() {
+        for (Judged& judged : m_pending)
+            judged.verdict.wait();
+    }
+    // Moves every outcome whose verdict is known into `finished`; how many.
+    std::size_t Collect(std::vector<std::optional<SiteOutcome>>& finished) {
+        std::size_t collected = 0;
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->verdict.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ++it;
+                continue;
+            }
+            const JudgedAnswerFile judged = it->verdict.get();
+            it->outcome.judged = judged.error.empty();
+            it->outcome.verdict = judged.verdict;
+            finished[it->index] = std::move(it->outcome);
+            it = m_pending.erase(it);
+            ++collected;
+        }
+        return collected;
+    }
+
+private:
+    struct Judged {
+        std::size_t index;
+        SiteOutcome outcome;
+        std::future<JudgedAnswerFile> verdict;
+    };
+    const VerdictRules* m_rules;
+    std::list<Judged> m_pending;
+};
 
 } // namespace
 
@@ -274,6 +328,7 @@ void SubmissionRun::RunSubmission() {
         for (RunObserver* observer : m_observers)
             observer->RunStarted(RowCount());
     }
+    AnswerJudging judging(m_env.verdictRules);
     std::size_t next = 0;     // the next site to start
     std::size_t reported = 0; // the next site whose report row is due
     int inFlight = 0;
@@ -309,7 +364,11 @@ void SubmissionRun::RunSubmission() {
             }
             ++next;
         }
-        if (rowsEnded || reported < next)
+        if (inFlight == 0 && judging.Pending() > 0) {
+            // Nothing is on the network: what is left is reading the answers that arrived.
+            m_env.events.RunWhileResponsive([&] { judging.WaitForAll(); });
+        }
+        if (judging.Collect(finished) > 0 || rowsEnded || reported < next)
             ReportFinishedRows(sites, finished, reported);
         if (inFlight == 0) {
             if (holding || next >= sites.size())
@@ -317,22 +376,20 @@ void SubmissionRun::RunSubmission() {
             continue;
         }
         std::vector<SiteSubmitter::Finished> ended;
-        // A done site's answer is judged where it was fetched: off the window's thread, while the window stays
-        // responsive.
-        m_env.events.RunWhileResponsive([&] {
-            ended = m_env.submitter.WaitForFinished();
-            for (SiteSubmitter::Finished& site : ended)
-                JudgeAnswer(site.outcome);
-        });
+        m_env.events.RunWhileResponsive([&] { ended = m_env.submitter.WaitForFinished(); });
         const auto now = std::chrono::system_clock::now();
         for (SiteSubmitter::Finished& site : ended) {
             --inFlight;
             const auto index = static_cast<std::size_t>(site.tag);
             SetOutcome(sites[index].row, site.outcome);
             m_ended[index] = now;
-            finished[index] = std::move(site.outcome);
+            // A done site's answer is read on a thread of its own while the network goes on; its report row waits
+            // for the verdict.
+            if (!judging.Start(index, std::move(site.outcome)))
+                finished[index] = std::move(site.outcome);
         }
         ShowProgress();
+        judging.Collect(finished);
         ReportFinishedRows(sites, finished, reported);
     }
     m_flags.PauseRequested = false;
@@ -343,14 +400,6 @@ void SubmissionRun::RunSubmission() {
         m_flags.RunActive = false;
         SetState(RunState::Paused);
     }
-}
-
-void SubmissionRun::JudgeAnswer(SiteOutcome& outcome) const {
-    if (m_env.verdictRules == nullptr || outcome.status != SiteStatus::Done || outcome.answerFile.empty())
-        return;
-    const JudgedAnswerFile judged = JudgeAnswerFile(outcome.answerFile, *m_env.verdictRules);
-    outcome.judged = judged.error.empty();
-    outcome.verdict = judged.verdict;
 }
 
 void SubmissionRun::StartSite(const PreparedSite& site, int tag) {
@@ -385,7 +434,7 @@ void SubmissionRun::ReportFinishedRows(const std::vector<PreparedSite>& sites,
             }
         }
         const SiteOutcome& shown = m_outcomes[static_cast<std::size_t>(site.row)];
-        if (shown.status != outcome.status || shown.detail != outcome.detail) {
+        if (shown.status != outcome.status || shown.detail != outcome.detail || shown.judged != outcome.judged) {
             recounted = recounted || !Ended(shown.status) || CountsAsDone(shown.status) != CountsAsDone(outcome.status);
             SetOutcome(site.row, outcome);
         }

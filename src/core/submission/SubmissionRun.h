@@ -138,8 +138,6 @@ private:
     void TellState();
     [[nodiscard]] int StartRow() const;
     void StartSite(const PreparedSite& site, int tag);
-    // Reads what a done site's saved answer says into its outcome (nothing for any other status).
-    void JudgeAnswer(SiteOutcome& outcome) const;
     void ReportFinishedRows(const std::vector<PreparedSite>& sites, std::vector<std::optional<SiteOutcome>>& finished,
                             std::size_t& reported);
     void ShowProgress();
