@@ -418,15 +418,7 @@ bool RunHistory::Open(const std::string& path) {
         return OpenDatabase(path, true);
     // A new file: its schema and the syncs that make it are the writer's, so that the run's first request need not
     // wait for them. Only its folder is made here, where a failure can still be told by the answer.
-    Close();
-    m_path = path;
-    m_version = 0;
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_told = false;
-        m_failed = false;
-        m_error.clear();
-    }
+    ResetFor(path);
     if (!MakeFolder(path))
         return false;
     m_newFile = true;
@@ -469,16 +461,18 @@ bool RunHistory::Exec(const char* sql) {
     return false;
 }
 
-bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
+void RunHistory::ResetFor(const std::string& path) {
     Close();
     m_path = path;
     m_version = 0;
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_told = false;
-        m_failed = false;
-        m_error.clear();
-    }
+    std::lock_guard lock(m_stateMutex);
+    m_told = false;
+    m_failed = false;
+    m_error.clear();
+}
+
+bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
+    ResetFor(path);
     const auto failed = [this](const std::string& reason) {
         Fail(reason);
         Close();

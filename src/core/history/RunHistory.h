@@ -128,6 +128,8 @@ private:
     struct Writes;
     struct Job;
 
+    // Closes what was open and clears the failure state before `path` is opened.
+    void ResetFor(const std::string& path);
     bool OpenDatabase(const std::string& path, bool forWriting);
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();

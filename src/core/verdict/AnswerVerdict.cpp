@@ -58,4 +58,20 @@ std::optional<NeedKind> NeedKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+int VerdictRank(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::NeedsPerson:
+        return 4;
+    case Verdict::AlreadyListed:
+        return 3;
+    case Verdict::Refused:
+        return 2;
+    case Verdict::Accepted:
+        return 1;
+    case Verdict::Unknown:
+        break;
+    }
+    return 0;
+}
+
 } // namespace tarvelin

@@ -41,6 +41,9 @@ struct AnswerVerdict {
 //   Captcha -> "captcha", Login -> "login", EmailConfirmation -> "e-mail confirmation", Payment -> "payment",
 //   BrowserCheck -> "browser check", None -> ""
 [[nodiscard]] std::string_view VerdictName(Verdict verdict);
+// Which verdict wins where several are read: needs a person (4) > already listed (3) > refused (2) > accepted (1) >
+// unknown (0).
+[[nodiscard]] int VerdictRank(Verdict verdict);
 [[nodiscard]] std::string_view NeedKindName(NeedKind kind);
 // The reverse: "already listed" -> AlreadyListed; a text that is no key -> no value.
 [[nodiscard]] std::optional<Verdict> VerdictFromName(std::string_view name);

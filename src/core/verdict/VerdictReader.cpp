@@ -86,22 +86,6 @@ std::string Evidence(const std::vector<Sentence>& sentences, std::size_t first) 
     return EvidenceText(text);
 }
 
-int Rank(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::NeedsPerson:
-        return 4;
-    case Verdict::AlreadyListed:
-        return 3;
-    case Verdict::Refused:
-        return 2;
-    case Verdict::Accepted:
-        return 1;
-    case Verdict::Unknown:
-        break;
-    }
-    return 0;
-}
-
 // The strongest verdict among the sentences of one weight, with its first sentence; Unknown when none has one.
 AnswerVerdict Decide(const std::vector<Sentence>& sentences, const std::vector<SentenceVerdict>& verdicts,
                      TextWeight weight) {
@@ -109,7 +93,7 @@ AnswerVerdict Decide(const std::vector<Sentence>& sentences, const std::vector<S
     for (std::size_t i = 0; i < sentences.size(); ++i) {
         if (sentences[i].weight != weight || verdicts[i].verdict == Verdict::Unknown)
             continue;
-        if (best == sentences.size() || Rank(verdicts[i].verdict) > Rank(verdicts[best].verdict))
+        if (best == sentences.size() || VerdictRank(verdicts[i].verdict) > VerdictRank(verdicts[best].verdict))
             best = i;
     }
     if (best == sentences.size())

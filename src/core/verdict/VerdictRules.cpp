@@ -171,22 +171,6 @@ bool HasBackReferences(pcre2_code* code) {
     return maximum > 0;
 }
 
-int Rank(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::NeedsPerson:
-        return 4;
-    case Verdict::AlreadyListed:
-        return 3;
-    case Verdict::Refused:
-        return 2;
-    case Verdict::Accepted:
-        return 1;
-    case Verdict::Unknown:
-        break;
-    }
-    return 0;
-}
-
 } // namespace
 
 std::string RuleError::Text() const {
@@ -380,8 +364,9 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
             const Group& group = groups[matches[i].group];
             if (hidden[i] || group.section.notEvidence || group.layer != latest)
                 continue;
-            const int rank = Rank(group.section.gives.verdict);
-            if (rank > Rank(best.verdict) || (rank == Rank(best.verdict) && matches[i].begin < bestBegin)) {
+            const int rank = VerdictRank(group.section.gives.verdict);
+            if (rank > VerdictRank(best.verdict) ||
+                (rank == VerdictRank(best.verdict) && matches[i].begin < bestBegin)) {
                 best = group.section.gives;
                 bestBegin = matches[i].begin;
             }
