@@ -20,6 +20,7 @@ void AddLintCommand(CLI::App& app, int& exitCode);
 void AddHistoryCommand(CLI::App& app, int& exitCode);
 void AddPadCheckCommand(CLI::App& app, int& exitCode);
 void AddVerdictCommand(CLI::App& app, int& exitCode);
+void AddByHandCommands(CLI::App& app, int& exitCode); // by-hand, mark
 
 // The folder of the running program, ending with "/".
 [[nodiscard]] std::string ProgramFolder();

@@ -161,7 +161,8 @@ std::vector<std::string> SitesJson(const std::vector<LastOutcome>& outcomes) {
             "\",\"status_text\":" + JsonString(StatusText(outcome)) + ",\"detail\":" + JsonString(outcome.detail) +
             ",\"http_status\":" + std::to_string(outcome.httpStatus) +
             ",\"answer_file\":" + JsonString(outcome.answerFile) + ",\"verdict\":" + JsonString(VerdictText(outcome)) +
-            ",\"evidence\":" + JsonString(outcome.judged ? outcome.verdict.evidence : std::string{}) + "}");
+            ",\"evidence\":" + JsonString(outcome.judged ? outcome.verdict.evidence : std::string{}) +
+            ",\"by_hand\":" + (outcome.byHand ? "true" : "false") + "}");
     }
     return objects;
 }

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     tarvelin::cli::AddHistoryCommand(app, exitCode);
     tarvelin::cli::AddPadCheckCommand(app, exitCode);
     tarvelin::cli::AddVerdictCommand(app, exitCode);
+    tarvelin::cli::AddByHandCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

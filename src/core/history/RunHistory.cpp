@@ -1,6 +1,7 @@
 #include "history/RunHistory.h"
 
 #include "MessageSink.h"
+#include "history/ByHand.h"
 #include "history/SqlStatement.h"
 #include "submission/SubmissionRun.h"
 
@@ -93,6 +94,12 @@ ALTER TABLE site_outcomes ADD COLUMN verdict TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN verdict_kind TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN evidence TEXT NOT NULL DEFAULT '';
 )sql"},
+    // A verdict the author gave by hand for a site's latest attempt (VerdictName; "needs a person" for a failure the
+    // author chose to finish by hand), and when (unix seconds). The verdict read from the answer stays beside it.
+    {4, R"sql(
+ALTER TABLE site_outcomes ADD COLUMN hand_verdict TEXT NOT NULL DEFAULT '';
+ALTER TABLE site_outcomes ADD COLUMN hand_given INTEGER NOT NULL DEFAULT 0;
+)sql"},
 };
 
 constexpr int kSchemaVersion = std::size(kMigrations);
@@ -151,6 +158,18 @@ RunAnswers ReadAnswers(const SqlStatement& row) {
     answers.programName = row.Text(18);
     answers.programVersion = row.Text(19);
     return answers;
+}
+
+// The outcome as the author's verdict given by hand at `given` (unix seconds) left it: a site the author finished
+// counts as done from that moment, with the verdict given; one the author chose to finish later keeps its status.
+void GiveByHand(LastOutcome& last, Verdict verdict, std::int64_t given, std::int64_t now) {
+    last.outcome = GivenByHand(std::move(last.outcome), verdict);
+    if (verdict == Verdict::NeedsPerson)
+        return;
+    last.startedAt = given;
+    last.when = LocalTime(given, "%Y-%m-%d %H:%M:%S");
+    last.day = LocalTime(given, "%Y-%m-%d");
+    last.ageSeconds = now - given;
 }
 
 } // namespace
@@ -803,7 +822,7 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
     // are left out before the latest is chosen, so a skip never hides the outcome that caused it.
     SqlStatement select(m_db, std::string("SELECT o.site, o.site_url, o.status, o.detail, o.http_status, "
                                           "o.answer_file, o.started, r.program_name, r.program_version, "
-                                          "o.verdict, o.verdict_kind, o.evidence "
+                                          "o.verdict, o.verdict_kind, o.evidence, o.hand_verdict, o.hand_given "
                                           "FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
                                           "WHERE o.id IN (SELECT MAX(id) FROM site_outcomes "
                                           "WHERE pad_url = ?1 AND status NOT IN ") +
@@ -835,6 +854,8 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
             last.outcome.verdict.kind = NeedKindFromName(select.Text(10)).value_or(NeedKind::None);
             last.outcome.verdict.evidence = select.Text(11);
         }
+        if (const auto byHand = VerdictFromName(select.Text(12)))
+            GiveByHand(last, *byHand, select.Int(13), now);
         outcomes.push_back(std::move(last));
     }
     if (code != SQLITE_DONE) {
@@ -843,10 +864,10 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
     }
 
     // Each site's last "Done": the version it took, which a later failure does not change.
-    SqlStatement taken(m_db,
-                       "SELECT o.site, o.started, r.program_name, r.program_version "
-                       "FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN "
-                       "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND status = 'done' GROUP BY site)");
+    SqlStatement taken(m_db, "SELECT o.site, o.started, r.program_name, r.program_version "
+                             "FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN "
+                             "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND (status = 'done' OR "
+                             "hand_verdict IN ('accepted', 'already listed')) GROUP BY site)");
     if (!taken.Ok()) {
         Fail(ReasonOf(m_db, SQLITE_ERROR));
         return {};
@@ -931,7 +952,41 @@ std::vector<std::string> RunHistory::PadUrls() const {
     return urls;
 }
 
+HandVerdictResult RunHistory::GiveVerdictByHand(const std::string& padUrl, const std::string& site, Verdict verdict) {
+    // The run's own outcomes come first: the site's latest attempt may still be on its way to the file.
+    WaitUntilWritten();
+    std::lock_guard db(m_dbMutex);
+    if (!IsOpen() || !m_writes)
+        return HandVerdictResult::NotRecorded;
+    if (m_newFile || m_version != kSchemaVersion)
+        return HandVerdictResult::UnknownSite;
+    int changed = 0;
+    const bool written = Write([&] {
+        // The latest attempt, as LastOutcomes picks it; a row that was no attempt is never given a verdict.
+        SqlStatement update(m_db, std::string("UPDATE site_outcomes SET hand_verdict = ?3, hand_given = ?4 WHERE id = "
+                                              "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND site = ?2 "
+                                              "AND status NOT IN ") +
+                                      kNotAnAttempt + ")");
+        if (!update.Ok())
+            return ReasonOf(m_db, SQLITE_ERROR);
+        update.BindText(1, padUrl);
+        update.BindText(2, site);
+        update.BindText(3, std::string(VerdictName(verdict)));
+        update.BindInt(4, Now());
+        std::string reason = RunOnce(m_db, update);
+        changed = sqlite3_changes(m_db);
+        return reason;
+    });
+    TellPending();
+    if (!written)
+        return HandVerdictResult::NotRecorded;
+    return changed == 1 ? HandVerdictResult::Recorded : HandVerdictResult::UnknownSite;
+}
+
 bool FailedLastTime(const LastOutcome& last) {
+    // A failure the author chose to finish by hand waits for the author, as a page that asks for a person does.
+    if (last.outcome.byHand && last.outcome.verdict.verdict == Verdict::NeedsPerson)
+        return false;
     if (last.outcome.status == SiteStatus::Done)
         return last.outcome.judged && last.outcome.verdict.verdict == Verdict::Refused;
     return last.outcome.status != SiteStatus::Skipped;
@@ -971,7 +1026,7 @@ std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last
         const bool sameProgram = !program.Known() || site.program.empty() || site.version.empty() ||
                                  (site.program == program.name && site.version == program.version);
         if (sameProgram)
-            doneLately[site.site] = "done on " + site.day;
+            doneLately[site.site] = (site.outcome.byHand ? "done by hand on " : "done on ") + site.day;
     }
     return RowsOf(doneLately, selected, rowCount);
 }
@@ -988,6 +1043,10 @@ std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, cons
                                  program.version + " as an update";
     }
     return RowsOf(updates, selected, rowCount);
+}
+
+int HistorySchemaVersion() {
+    return kSchemaVersion;
 }
 
 std::string DefaultHistoryPath() {

@@ -74,6 +74,16 @@ struct LastOutcome {
     std::string takenProgram;
     std::string takenVersion;
     std::string takenDay;
+    // A verdict given by hand (outcome.byHand) of accepted, already listed or refused makes the outcome Done, and
+    // `when`, `day`, `ageSeconds` and `startedAt` the moment it was given: the site took (or refused) the PAD file
+    // then.
+};
+
+// What recording a verdict given by hand came to.
+enum class HandVerdictResult {
+    Recorded,
+    UnknownSite, // no attempt of that site is recorded for that PAD URL
+    NotRecorded, // the history cannot be written; it has said why
 };
 
 // The run history in an SQLite database: one row per run, one per site outcome. The engine's thread only queues what
@@ -123,6 +133,13 @@ public:
     [[nodiscard]] std::optional<RunAnswers> LastAnswers(const std::string& padUrl) const;
     // Every PAD URL that has a run, the most recent first.
     [[nodiscard]] std::vector<std::string> PadUrls() const;
+
+    // Records a verdict the author gave by hand for the site's latest attempt for `padUrl`: Accepted, AlreadyListed
+    // or Refused once the author has finished the site in a browser, NeedsPerson for a failure the author chose to
+    // finish by hand. From then on LastOutcomes tells it (outcome.byHand) and the guard counts it like a verdict read
+    // from an answer. Waits until the outcomes told so far are written.
+    [[nodiscard]] HandVerdictResult GiveVerdictByHand(const std::string& padUrl, const std::string& site,
+                                                      Verdict verdict);
 
 private:
     struct Writes;
@@ -193,8 +210,8 @@ private:
 inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 
 // Whether a site's last outcome was a failure to send again: neither "Done" nor skipped for having been done, or
-// "Done" with an answer that refused the submission. A site whose answer asks for a person is not sent again by
-// itself: a person finishes it.
+// "Done" with an answer that refused the submission (read or given by hand). A site whose answer asks for a person is
+// not sent again by itself, nor one the author chose to finish by hand: a person finishes it.
 [[nodiscard]] bool FailedLastTime(const LastOutcome& last);
 // Whether an outcome means the site has the PAD file: "Done", unless its answer refused it or waits for a person.
 // An answer that was not judged or said nothing recognisable counts as taken, as before answers were read.
@@ -208,6 +225,7 @@ inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 //     program Editor 2.1 -> {1: "done on 2026-12-13"}
 //     program Editor 2.2 -> {} (Alpha gets 2.2 as an update)
 //     program unknown    -> {1: "done on 2026-12-13"}
+//   Alpha accepted by hand on 2026-12-13 -> {1: "done by hand on 2026-12-13"}
 [[nodiscard]] std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last,
                                                           const SiteTable& selected, int rowCount,
                                                           const ProgramVersion& program = {});
@@ -220,6 +238,9 @@ inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 //   program unknown, or the same version, or another program -> {}
 [[nodiscard]] std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, const SiteTable& selected,
                                                     int rowCount, const ProgramVersion& program);
+
+// The schema version this program makes and migrates to (PRAGMA user_version of a history it has written).
+[[nodiscard]] int HistorySchemaVersion();
 
 // Where the history lives unless told otherwise: $XDG_DATA_HOME/tarvelin/history.sqlite3, or
 // ~/.local/share/tarvelin/history.sqlite3.

@@ -31,6 +31,8 @@ std::string StatusText(SiteStatus status, long httpStatus) {
 }
 
 std::string StatusText(const SiteOutcome& outcome) {
+    if (outcome.byHand && outcome.status == SiteStatus::Done && outcome.verdict.verdict != Verdict::NeedsPerson)
+        return "Done by hand";
     return StatusText(outcome.status, outcome.httpStatus);
 }
 
@@ -49,6 +51,8 @@ std::string StatusLine(const SiteOutcome& outcome) {
 std::string VerdictText(const SiteOutcome& outcome) {
     if (!outcome.judged)
         return {};
+    if (outcome.byHand && outcome.verdict.verdict == Verdict::NeedsPerson)
+        return "to finish by hand";
     std::string text(VerdictName(outcome.verdict.verdict));
     if (outcome.verdict.verdict == Verdict::NeedsPerson && outcome.verdict.kind != NeedKind::None)
         text += " (" + std::string(NeedKindName(outcome.verdict.kind)) + ")";

@@ -39,12 +39,17 @@ struct SiteOutcome {
     // other status, or a run without verdict rules).
     bool judged = false;
     AnswerVerdict verdict{};
+    // The verdict was given by the author, who finished the site by hand, rather than read from the answer. A verdict
+    // of accepted, already listed or refused given by hand comes with the status Done; NeedsPerson given by hand is a
+    // failure the author chose to finish by hand, and the status stays what the run met.
+    bool byHand = false;
 };
 
 // The one text of each status, as the status list, the command line and the report show it.
 //   StatusText(SiteStatus::Pending)          -> "  ---  "
 //   StatusText(SiteStatus::SiteError, 500)   -> "Site error (HTTP 500)"
 //   StatusText(SiteStatus::SiteError)        -> "Site error"
+//   StatusText({Done, byHand})               -> "Done by hand"
 [[nodiscard]] std::string StatusText(SiteStatus status, long httpStatus = 0);
 [[nodiscard]] std::string StatusText(const SiteOutcome& outcome);
 
@@ -54,6 +59,7 @@ struct SiteOutcome {
 
 // The verdict of a judged outcome with its kind, "" when the answer was not judged:
 //   accepted -> "accepted";  needs a person, captcha -> "needs a person (captcha)";  not judged -> ""
+//   needs a person given by hand (a failure the author chose to finish by hand) -> "to finish by hand"
 [[nodiscard]] std::string VerdictText(const SiteOutcome& outcome);
 
 // The status line with the verdict and its evidence, as the command line prints a site:

@@ -59,4 +59,22 @@ int MessageBoxSeam::AskThreeWay(QWidget* parent, const QString& title, const QSt
     return 2;
 }
 
+int MessageBoxSeam::AskAmong(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                             int defaultAnswer) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton*> buttons;
+    for (qsizetype index = 0; index < answers.size(); ++index) {
+        const bool last = index + 1 == answers.size();
+        buttons.push_back(box.addButton(answers[index], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (buttons.isEmpty())
+        return -1;
+    if (defaultAnswer >= 0 && defaultAnswer < buttons.size())
+        box.setDefaultButton(buttons[defaultAnswer]);
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const qsizetype pressed = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    return static_cast<int>(pressed >= 0 ? pressed : buttons.size() - 1);
+}
+
 } // namespace tarvelin

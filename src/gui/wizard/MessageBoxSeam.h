@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <array>
 
 class QWidget;
@@ -24,6 +26,10 @@ public:
     // answers[defaultAnswer]; Escape and closing the box answer with the last one, which must mean "do nothing".
     virtual int AskThreeWay(QWidget* parent, const QString& title, const QString& text,
                             const std::array<QString, 3>& answers, int defaultAnswer);
+    // The same with as many buttons as `answers` (at least one): the index of the one pressed; Escape and closing
+    // the box answer with the last one, which must mean "do nothing".
+    virtual int AskAmong(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                         int defaultAnswer);
 };
 
 } // namespace tarvelin

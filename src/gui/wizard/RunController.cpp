@@ -96,6 +96,10 @@ RunHistory* RunController::History() const {
     return m_history && m_history->IsOpen() ? m_history.get() : nullptr;
 }
 
+ReportWriter* RunController::Report() const {
+    return m_assembly ? &m_assembly->Report() : nullptr;
+}
+
 void RunController::RunStateChanged(const RunStateChange& change) {
     (void)change;
     m_frame.UpdateNavButtons(m_frame.CurrentStep());

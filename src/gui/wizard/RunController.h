@@ -21,6 +21,7 @@ class Connectivity;
 class HistoryAssist;
 class MessageBoxSeam;
 class RunAssembly;
+class ReportWriter;
 class RunHistory;
 class SitesPage;
 class SubmissionPage;
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] SubmissionRun* Run() const { return m_run; }
     // The run history while it can be used; null when it could not be opened or has failed since.
     [[nodiscard]] RunHistory* History() const;
+    // The run's report, once Assemble() has made it.
+    [[nodiscard]] ReportWriter* Report() const;
     // Whether the site list is still to be loaded and taken over.
     [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
 

@@ -2,6 +2,7 @@
 #include "frmWizard.h"
 
 #include "AuthorAnswers.h"
+#include "HandFinisher.h"
 #include "HelpWindow.h"
 #include "HistoryAssist.h"
 #include "MessageBoxSeam.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +38,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace tarvelin {
 
@@ -205,6 +208,20 @@ bool frmWizard::DecideOutputFolder() {
     return true;
 }
 
+void frmWizard::MakeHandFinisher() {
+    DesktopOpener opener = m_options.openUrl;
+    if (!opener)
+        opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_handFinisher = std::make_unique<HandFinisher>(
+        *this, *m_answers,
+        HandFinisher::Parts{[this] { return Run(); }, [this] { return History(); },
+                            [this] { return m_controller->Report(); }, QFile::encodeName(m_dataFilePath).toStdString()},
+        std::move(opener));
+    Run()->AddObserver(*m_handFinisher);
+    connect(m_submission->FinishByHand(), &QPushButton::clicked, this, [this] { m_handFinisher->OnFinishByHand(); });
+    connect(m_submission, &SubmissionPage::SelectedRowChanged, this, [this] { m_handFinisher->UpdateButton(); });
+}
+
 bool frmWizard::Startup() {
     const QString webAddress = ReadWebAddress();
     m_intro->SetWebAddress(webAddress);
@@ -234,6 +251,7 @@ bool frmWizard::Startup() {
     if (!m_controller->Open(m_options.historyPath))
         return false;
     m_historyAssist->OfferRememberedPadUrls();
+    MakeHandFinisher();
 
     if (ReadIntroductionScreen() == QLatin1String(kShowIntroValue)) {
         m_intro->SkipBox()->setChecked(true);

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QUrl;
 
 namespace tarvelin {
 
@@ -22,6 +23,7 @@ class AuthorAnswers;
 class CategoriesPage;
 class Connectivity;
 class FinishedPage;
+class HandFinisher;
 class HistoryAssist;
 class IntroPage;
 class MessageBoxSeam;
@@ -41,6 +43,7 @@ struct WizardOptions {
     Connectivity* connectivity = nullptr;           // null = the system's check
     MessageBoxSeam* messageBoxes = nullptr;         // null = modal message boxes
     std::function<void(const QString&)> openReport; // null = the report viewer
+    std::function<bool(const QUrl&)> openUrl;       // null = the desktop's browser (QDesktopServices::openUrl)
 };
 
 // The wizard's one main window: the header band, six pages stacked in one place, the navigation strip, and the steps
@@ -116,6 +119,8 @@ private:
     void EndProgram();
     void CloseOtherWindows();
     [[nodiscard]] bool DecideOutputFolder();
+    // "Finish by Hand" on the submission page, once the run exists.
+    void MakeHandFinisher();
 
     void OnSelectButton(int index);
     void OnSkipBoxClicked(bool checked);
@@ -151,7 +156,9 @@ private:
     WaitMessage m_wait;
     QPointer<HelpWindow> m_help;
 
-    // The parts, made with the pages and gone before them; the controller uses the history assistance.
+    // The parts, made with the pages and gone before them; the controller uses the history assistance. The hand
+    // finisher follows the controller's run, so it goes after it.
+    std::unique_ptr<HandFinisher> m_handFinisher;
     std::unique_ptr<HistoryAssist> m_historyAssist;
     std::unique_ptr<RunController> m_controller;
     std::unique_ptr<ViewerLauncher> m_viewerLauncher;

@@ -78,6 +78,18 @@ public:
             choices.pop_front();
         return choice;
     }
+    // Answers with the next of `choices`, or with the last button when none is left.
+    int AskAmong(QWidget*, const QString& title, const QString& text, const QStringList& buttons,
+                 int defaultAnswer) override {
+        Shown question{title.toStdString(), text.toStdString(), MessageIcon::None, {}, defaultAnswer};
+        for (const QString& button : buttons)
+            question.answers.push_back(button.toStdString());
+        questions.push_back(std::move(question));
+        const int choice = choices.empty() ? static_cast<int>(buttons.size()) - 1 : choices.front();
+        if (!choices.empty())
+            choices.pop_front();
+        return choice;
+    }
     [[nodiscard]] std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (const auto& message : shown)

@@ -21,8 +21,10 @@ namespace {
 constexpr const char* kPauseCaption = "&Pause";
 constexpr const char* kResumeCaption = "&Resume";
 
-// The status list, and under it the row of the progress bar with its counts, above the buttons.
-constexpr QRect kStatusListPlace = TwipsRect(360, 1320, 6612, 2385);
+// The status list with "Finish by Hand" at its foot, and under them the row of the progress bar with its counts,
+// above the buttons.
+constexpr QRect kStatusListPlace = TwipsRect(360, 1320, 6612, 2025);
+constexpr QRect kFinishByHandPlace = TwipsRect(5517, 3393, 1455, 312);
 constexpr QRect kProgressBarPlace = TwipsRect(360, 3765, 3000, 255);
 constexpr QRect kProgressTextPlace = TwipsRect(3480, 3765, 3492, 255);
 
@@ -80,6 +82,11 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
     m_display =
         MakeButton(this, "btnDisplayResult", QStringLiteral("&Display Result"), TwipsRect(5517, 4080, 1455, 312));
     m_display->setEnabled(false);
+    m_finishByHand = MakeButton(this, "btnFinishByHand", QStringLiteral("Finish by &Hand"), kFinishByHandPlace);
+    m_finishByHand->setToolTip(QStringLiteral("Copies the PAD URL and opens the selected site's submit page in your "
+                                              "browser, then asks what the site said"));
+    m_finishByHand->setEnabled(false);
+    connect(m_status, &QTreeWidget::itemSelectionChanged, this, &SubmissionPage::SelectedRowChanged);
 
     // Tab starts at the button that starts (or stops) a run; the list comes last.
     setTabOrder(m_submit, m_stop);
@@ -87,6 +94,12 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
     setTabOrder(m_pause, m_sitesAtOnce);
     setTabOrder(m_sitesAtOnce, m_display);
     setTabOrder(m_display, m_status);
+    setTabOrder(m_status, m_finishByHand);
+}
+
+int SubmissionPage::SelectedRow() const {
+    const QList<QTreeWidgetItem*> selected = m_status->selectedItems();
+    return selected.isEmpty() ? -1 : m_status->indexOfTopLevelItem(selected.front());
 }
 
 bool SubmissionPage::CanGoOn() const {

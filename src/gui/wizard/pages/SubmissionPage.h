@@ -23,7 +23,8 @@ class SubmissionRun;
 // status text in the Status column, and the reason behind it (StatusLine) as the tooltip of the row. Under the list a
 // bar shows how far a run is, from its first progress report until the list is built anew. The buttons follow the
 // run's state: "&Stop" in the place of "&Submit" while a run is on or paused, "&Pause" reading "&Resume" while
-// paused, "&Display Result" once a finished run's report is closed.
+// paused, "&Display Result" once a finished run's report is closed. "Finish by &Hand" under the list acts on the
+// selected row; the page only offers it, the hand finisher decides when it is enabled and what it does.
 class SubmissionPage final : public WizardPage, public StatusListView, public RunObserver {
     Q_OBJECT
 
@@ -63,10 +64,15 @@ public:
     [[nodiscard]] QPushButton* StopButton() const { return m_stop; }
     [[nodiscard]] QPushButton* PauseButton() const { return m_pause; }
     [[nodiscard]] QPushButton* DisplayResult() const { return m_display; }
+    [[nodiscard]] QPushButton* FinishByHand() const { return m_finishByHand; }
+    // The status row the author has selected; -1 for none.
+    [[nodiscard]] int SelectedRow() const;
 
 signals:
     // The run's state changed: what the navigation strip allows may have changed with it.
     void RunStateShown();
+    // The author selected another status row (or none).
+    void SelectedRowChanged();
 
 private:
     void ShowSubmitOrStop(bool stopShown);
@@ -91,6 +97,7 @@ private:
     QPushButton* m_stop = nullptr;
     QPushButton* m_pause = nullptr;
     QPushButton* m_display = nullptr;
+    QPushButton* m_finishByHand = nullptr;
 };
 
 } // namespace tarvelin
