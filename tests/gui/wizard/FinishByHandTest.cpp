@@ -128,7 +128,7 @@ TEST_F(FinishByHandTest, TheAuthorsVerdictGoesToTheRowTheHistoryAndTheReport) {
     EXPECT_NE(report.find("accepted by hand", second), std::string::npos);
     EXPECT_LT(report.find("accepted by hand", second), third);
     EXPECT_NE(report.find("unknown", first), std::string::npos);
-    EXPECT_NE(report.find("</html>"), std::string::npos);
+    EXPECT_NE(report.find("</HTML>"), std::string::npos);
 
     // "Not yet" on a done row whose answer said nothing known: the author takes it on, to finish later.
     SelectRow(0);
@@ -152,9 +152,13 @@ TEST_F(FinishByHandTest, OnlyWebPagesAreOpened) {
     EXPECT_TRUE(boxes.questions.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].text.find("file:///etc/passwd"), std::string::npos);
-    EXPECT_EQ(Status(2), "Done: unknown");
+    EXPECT_EQ(Status(2), "No response"); // its form lies behind the same link
     EXPECT_FALSE(Recorded("Site 3").outcome.byHand);
 }
 
 } // namespace
 } // namespace tarvelin::test
+
+int main(int argc, char** argv) {
+    return tarvelin::test::RunWidgetTests(argc, argv);
+}
