@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -119,8 +120,21 @@ int ListByHand(const ByHandOptions& options) {
     for (const auto& [pad, sites] : byPad) {
         out += std::to_string(sites.size()) + (sites.size() == 1 ? " site needs" : " sites need") + " a person for " +
                Printable(pad) + ":\n";
-        for (const SiteForPerson& site : sites)
-            out += "  " + Printable(site.site) + "  " + Printable(site.submitPage) + "  " + Printable(site.why) + "\n";
+        // Two columns padded to their widest cell; UTF-8 continuation bytes take no column of their own.
+        const auto width = [](const std::string& text) {
+            return static_cast<std::size_t>(std::count_if(
+                text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        };
+        std::size_t names = 0, pages = 0;
+        for (const SiteForPerson& site : sites) {
+            names = std::max(names, width(Printable(site.site)));
+            pages = std::max(pages, width(Printable(site.submitPage)));
+        }
+        for (const SiteForPerson& site : sites) {
+            const std::string name = Printable(site.site), page = Printable(site.submitPage);
+            out += "  " + name + std::string(names - width(name) + 2, ' ') + page +
+                   std::string(pages - width(page) + 2, ' ') + Printable(site.why) + "\n";
+        }
     }
     out += "Finish each in a browser (paste the PAD URL into its form), then record what it said:\n"
            "  tarvelin-cli mark --pad URL --site NAME accepted|already-listed|refused\n";

@@ -167,14 +167,15 @@ TEST_F(HistoryCommandTest, JsonIsOneArrayWithAnObjectALine) {
               "[\n"
               R"({"site":"Alpha","url":"http://0.example/","started":"2026-12-14T09:00:01Z","status":"done",)"
               R"("status_text":"Done","detail":"","http_status":200,"answer_file":"/o/rs_Alpha.html","verdict":"",)"
-              R"("evidence":""},)"
+              R"("evidence":"","by_hand":false},)"
               "\n"
               R"({"site":"Beta","url":"http://1.example/","started":"2026-12-16T20:55:02Z","status":"done",)"
-              R"("status_text":"Done","detail":"","http_status":200,"answer_file":"","verdict":"","evidence":""},)"
+              R"("status_text":"Done","detail":"","http_status":200,"answer_file":"","verdict":"","evidence":"",)"
+              R"("by_hand":false},)"
               "\n"
               R"({"site":"Gamma","url":"http://2.example/","started":"2026-12-16T20:55:03Z","status":"no_response",)"
               R"("status_text":"No response","detail":"connection refused","http_status":0,"answer_file":"",)"
-              R"("verdict":"","evidence":""})"
+              R"("verdict":"","evidence":"","by_hand":false})"
               "\n]\n");
 }
 

@@ -208,6 +208,9 @@ void SubmissionPage::Show(QTreeWidgetItem& item, const SiteOutcome& outcome) {
     QString reason = outcome.detail.empty() ? QString() : TextFromBytes(StatusLine(outcome));
     if (outcome.judged && !outcome.verdict.evidence.empty())
         reason = TextFromBytes("\"" + outcome.verdict.evidence + "\"");
+    // A verdict given by hand has no sentence of the site's: the narrow cell is shown whole instead.
+    if (reason.isEmpty() && outcome.byHand)
+        reason = item.text(2);
     for (const int column : {0, 1})
         item.setToolTip(column, reason.isEmpty() ? item.text(column) : item.text(column) + u'\n' + reason);
     item.setToolTip(2, reason);
