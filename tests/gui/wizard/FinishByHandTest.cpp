@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -23,11 +24,11 @@ namespace {
 // Hand on their rows with the browser replaced by a recorder.
 class FinishByHandTest : public WizardTest {
 protected:
-    void SetUp() override {
-        WizardTest::SetUp();
+    // Three sites of the local server; with `fileLink` the third one's submit page is a local file's link.
+    void WriteSites(bool fileLink = false) {
         std::vector<std::string> lines = CatalogueLines(3, sites.Root());
         for (std::string& line : lines) {
-            if (line == "submitpage=" + sites.Root() + "/s3/form.html")
+            if (fileLink && line == "submitpage=" + sites.Root() + "/s3/form.html")
                 line = "submitpage=file:///etc/passwd";
         }
         WriteCatalogue(lines);
@@ -57,7 +58,8 @@ protected:
     std::string Status(int row) { return StatusList()->topLevelItem(row)->text(2).toStdString(); }
     void SelectRow(int row) { StatusList()->setCurrentItem(StatusList()->topLevelItem(row)); }
 
-    void RunAllSites() {
+    // To the submission page with every site selected, one site at a time.
+    void WalkToSubmission() {
         Click("cmdNav3");
         Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(sites.PadUrl()));
         auto* list = Find<QListWidget>("lstLinks");
@@ -69,7 +71,12 @@ protected:
         Click("cmdNav3");
         Click("cmdNav3");
         ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
+        Find<QSpinBox>("spnSitesAtOnce")->setValue(1);
         sites.notFoundSite = 2;
+    }
+
+    void RunAllSites() {
+        WalkToSubmission();
         Click("btnCollect");
         ASSERT_EQ(Status(1), "Site error (HTTP 404)");
     }
@@ -92,6 +99,7 @@ protected:
 };
 
 TEST_F(FinishByHandTest, TheAuthorsVerdictGoesToTheRowTheHistoryAndTheReport) {
+    WriteSites();
     ASSERT_TRUE(StartWithRecorder());
     RunAllSites();
     EXPECT_FALSE(FinishByHand()->isEnabled()); // no row selected
@@ -143,6 +151,7 @@ TEST_F(FinishByHandTest, TheAuthorsVerdictGoesToTheRowTheHistoryAndTheReport) {
 }
 
 TEST_F(FinishByHandTest, OnlyWebPagesAreOpened) {
+    WriteSites(true);
     ASSERT_TRUE(StartWithRecorder());
     RunAllSites();
     SelectRow(2);
@@ -154,6 +163,39 @@ TEST_F(FinishByHandTest, OnlyWebPagesAreOpened) {
     EXPECT_NE(boxes.shown[0].text.find("file:///etc/passwd"), std::string::npos);
     EXPECT_EQ(Status(2), "No response"); // its form lies behind the same link
     EXPECT_FALSE(Recorded("Site 3").outcome.byHand);
+}
+
+// A verdict given while the run waits paused is on the row at once; the report, still being written, takes it when
+// the run ends.
+TEST_F(FinishByHandTest, AVerdictGivenDuringARunReachesTheReportAtItsEnd) {
+    WriteSites();
+    ASSERT_TRUE(StartWithRecorder());
+    WalkToSubmission();
+    bool responsive = true;
+    sites.onRequest = [&](int site) {
+        if (site == 2)
+            responsive = RunOnWindowThread([&] { Button("btnStop1")->click(); }); // Pause
+    };
+    Click("btnCollect");
+    ASSERT_TRUE(responsive);
+    ASSERT_EQ(Status(1), "Site error (HTTP 404)");
+    ASSERT_EQ(Button("btnStop1")->text(), QStringLiteral("&Resume"));
+
+    SelectRow(1);
+    ASSERT_TRUE(FinishByHand()->isEnabled());
+    boxes.choices = {1}; // already listed
+    Click("btnFinishByHand");
+    EXPECT_EQ(Status(1), "Done by hand: already listed");
+    EXPECT_EQ(ReadFile(wizard->ReportFile().toStdString()).find("by hand"), std::string::npos);
+
+    sites.onRequest = nullptr;
+    Click("btnStop1"); // Resume
+    ASSERT_TRUE(Button("btnDisplayResult")->isEnabled());
+    const std::string report = ReadFile(wizard->ReportFile().toStdString());
+    const std::size_t second = report.find("Site 2"), third = report.find("Site 3");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(report.find("already listed by hand", second), third);
+    EXPECT_EQ(Status(1), "Done by hand: already listed");
 }
 
 } // namespace
