@@ -24,4 +24,8 @@ void AddVerdictCommand(CLI::App& app, int& exitCode);
 // The folder of the running program, ending with "/".
 [[nodiscard]] std::string ProgramFolder();
 
+// The catalogue found where it is looked for when no --catalogue is given (DefaultCatalogue); "" when there is none,
+// after the message on standard error that names every place looked in and --catalogue.
+[[nodiscard]] std::string FoundCatalogue();
+
 } // namespace tarvelin::cli
