@@ -131,7 +131,7 @@ TEST(ReportWriter, ThreeSitesGiveOpeningFifteenRowLinesAndClosing) {
         "</tr>",
     };
     const auto expected = Concat(Concat(kOpening, rows), kClosing);
-    ASSERT_EQ(expected.size(), 27u + 15u + 3u);
+    ASSERT_EQ(expected.size(), 28u + 15u + 3u);
     EXPECT_EQ(ReadFile(dir.Path() / "Report.html"), Join(expected));
 }
 

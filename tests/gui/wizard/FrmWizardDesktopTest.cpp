@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -138,8 +139,9 @@ TEST_F(DesktopTest, APadUrlThatCannotWorkIsSentNowhereUnlessTheAuthorConfirms) {
             EXPECT_EQ(yesNo, c.asked ? 1 : 0);
             EXPECT_EQ(sites.SitesReceived().size() - receivedBefore, yes ? 2u : 0u);
             const auto received = sites.ReceivedSoFar();
-            if (yes && !received.empty())
+            if (yes && !received.empty()) {
                 EXPECT_EQ(received.back().padUrl, TrimmedPadUrl(c.typed));
+            }
         }
         Click("cmdNav2");
         Click("cmdNav2");
@@ -239,7 +241,7 @@ TEST_F(DesktopTest, TheEndOfARunIsAnnouncedAndSummedUpOnTheClosingPage) {
     EXPECT_EQ(wizard->LastAnnouncement(), QStringLiteral("Finished: 2 of 3 done\n") + summary);
     Click("cmdNav3");
     ASSERT_EQ(wizard->CurrentStep(), WizardStep::Finished);
-    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Step 5"));
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Finished!"));
     auto* shown = Find<QLabel>("lblRunSummary");
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->text(), QStringLiteral("The last run: ") + summary);
@@ -265,7 +267,7 @@ TEST_F(DesktopTest, EveryFocusableWidgetOfEveryPageHasAnAccessibleName) {
         EXPECT_GT(focusable, 0);
     }
     const std::pair<const char*, const char*> named[] = {
-        {"PadUrlVal", "PAD File URL"}, {"lstLinks", "Choose links you want to access:"},
+        {"PadUrlVal", "PAD File URL"}, {"lstLinks", "Choose links you want to access"},
         {"Cat1", "Category 1"},        {"RegNowVal", "RegNow Id"},
         {"PlimusVal", "Plimus Id"},    {"lstReport", "Submission Status"}};
     for (const auto& [name, label] : named) {

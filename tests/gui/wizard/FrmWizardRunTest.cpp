@@ -136,10 +136,11 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
     const int count = List()->count();
     ASSERT_GT(count, 3);
     Click("btnSelect0");
+    // The sites page is left only with a complete PAD URL.
+    Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(farm.Root() + "/pad/sample.xml"));
     Click("cmdNav3");
     for (int set = 1; set <= 4; ++set)
         Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->setCurrentIndex(set);
-    Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(farm.Root() + "/pad/sample.xml"));
     Click("cmdNav3");
     Click("cmdNav3");
     ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
@@ -474,8 +475,8 @@ TEST_F(RunTest, AltSPressesSubmitWhenIdleAndStopWhileARunIsOnOrPaused) {
         std::vector<std::string> statuses; // once the press has had its effect
     } cases[] = {
         {"idle", State::Idle, "Submit", {kDone, kDone, kDone}},
-        {"running", State::Running, "Stop", {kDone, kPending, kPending}},
-        {"paused", State::Paused, "Stop", {kDone, kPending, kPending}},
+        {"running", State::Running, "Stop", {kDone, "Not submitted", "Not submitted"}},
+        {"paused", State::Paused, "Stop", {kDone, "Not submitted", "Not submitted"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

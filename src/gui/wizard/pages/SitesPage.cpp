@@ -47,7 +47,9 @@ SitesPage::SitesPage(QWidget* parent) : WizardPage(parent, "fraStep1", "2000") {
     QLabel* listLabel = MakeLabel(frame, "lblChooseLinks", QStringLiteral("Choose links you want to access:"),
                                   TwipsRect(120, 960, 5892, 252));
     m_list = new QListWidget(frame);
+    // A list view is not named by its label's buddy link as a box is: its name is set as the label reads.
     listLabel->setBuddy(m_list);
+    m_list->setAccessibleName(QStringLiteral("Choose links you want to access"));
     m_list->setAccessibleDescription(QStringLiteral("The software download sites. Space or a click selects or "
                                                     "unselects one; the selected sites are sent your PAD file."));
     m_list->setObjectName(QStringLiteral("lstLinks"));
