@@ -61,5 +61,7 @@ viewer=$(xdotool search --sync --onlyvisible --name '^ ?Report ?$' | head -1)
 sleep 2
 import -window root "$out/$prefix-8-viewer.png"
 echo "$prefix-8-viewer.png: viewer at $(xdotool getwindowgeometry "$viewer" | tr '\n' ' ')"
+# Without a window manager nothing raises the wizard over the viewer.
+xdotool windowraise "$wizard"
 keys alt+n
 shot 9-closing-summary

@@ -329,12 +329,13 @@ void frmBrowser::ApplyLayout() {
         m_address->resize(Twips(areaWidth), m_address->height());
         m_browser->resize(Twips(areaWidth), m_browser->height());
     }
-    // The status line takes one line of text under the page.
-    const int statusHeight = m_status->fontMetrics().height() + 4;
     if (areaHeight >= 0) {
-        m_browser->resize(m_browser->width(), std::max(0, Twips(areaHeight) - statusHeight));
+        m_browser->resize(m_browser->width(), Twips(areaHeight));
     }
-    m_status->setGeometry(m_browser->x(), m_browser->geometry().bottom() + 1, m_browser->width(), statusHeight);
+    // The status line sits in the margin under the page.
+    const int statusHeight = m_status->fontMetrics().height() + 4;
+    m_status->setGeometry(m_browser->x(), std::min(m_browser->geometry().bottom() + 2, height() - statusHeight),
+                          m_browser->width(), statusHeight);
 }
 
 void frmBrowser::Navigate(const QString& address) {
