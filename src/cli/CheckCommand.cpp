@@ -81,9 +81,11 @@ std::string JsonSite(std::size_t position, const SiteRecord& record, const SiteC
 
 int Check(const CheckOptions& options) {
     const bool catalogueGiven = !options.catalogue.empty();
-    const std::string path = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
+    const std::string path = catalogueGiven ? options.catalogue : FoundCatalogue();
     if (catalogueGiven && !std::filesystem::is_regular_file(path))
         return UsageError("--catalogue: no such file: " + path);
+    if (path.empty())
+        return 1;
 
     std::vector<SiteRecord> catalogue;
     if (!ReadRecords(path, catalogue))

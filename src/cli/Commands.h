@@ -25,4 +25,8 @@ void AddByHandCommands(CLI::App& app, int& exitCode); // by-hand, mark
 // The folder of the running program, ending with "/".
 [[nodiscard]] std::string ProgramFolder();
 
+// The catalogue found where it is looked for when no --catalogue is given (DefaultCatalogue); "" when there is none,
+// after the message on standard error that names every place looked in and --catalogue.
+[[nodiscard]] std::string FoundCatalogue();
+
 } // namespace tarvelin::cli

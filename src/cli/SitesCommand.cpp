@@ -49,10 +49,11 @@ void AddSitesCommand(CLI::App& app, int& exitCode) {
     auto catalogue = std::make_shared<std::string>();
     auto* sites = app.add_subcommand("sites", "List the enabled sites of the catalogue, one \"name<TAB>url\" a line");
     sites->add_option("--catalogue", *catalogue,
-                      "Site data file (default: the first projenc.ini beside the program, in $XDG_DATA_HOME/tarvelin/ "
-                      "or in each of $XDG_DATA_DIRS/tarvelin/)");
+                      "Site data file (default: the first projenc.ini beside the program, in $XDG_DATA_HOME/tarvelin/, "
+                      "in ../share/tarvelin/ from the program or in each of $XDG_DATA_DIRS/tarvelin/)");
     sites->callback([catalogue, &exitCode] {
-        exitCode = ListSites(catalogue->empty() ? DefaultCatalogue(ProgramFolder()) : *catalogue);
+        const std::string path = catalogue->empty() ? FoundCatalogue() : *catalogue;
+        exitCode = path.empty() ? 1 : ListSites(path);
     });
 }
 

@@ -122,11 +122,11 @@ bool CanWriteInto(const std::string& folder) {
     return true;
 }
 
-// Beside the program, as the wizard writes; where that folder cannot be written (an installed program), the
-// per-user data folder.
+// Beside the program when it runs from its build tree, as the wizard writes; an installed program never writes into its
+// own folder (run as root it could, and /usr/bin would fill with answers): the per-user data folder.
 std::string DefaultOutputFolder() {
     const std::string beside = ProgramFolder();
-    if (CanWriteInto(beside))
+    if (IsBuildTree(beside) && CanWriteInto(beside))
         return beside;
     const std::string own = UserDataFolder(ProcessDataFolderEnvironment());
     return own.empty() ? beside : own;
@@ -288,9 +288,11 @@ std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& catal
     if (options.outputOption->count() > 0 && options.output.empty())
         return UsageError("--output: the folder must not be empty");
     const bool catalogueGiven = !options.catalogue.empty();
-    cataloguePath = catalogueGiven ? options.catalogue : DefaultCatalogue(ProgramFolder());
+    cataloguePath = catalogueGiven ? options.catalogue : FoundCatalogue();
     if (catalogueGiven && !std::filesystem::is_regular_file(cataloguePath))
         return UsageError("--catalogue: no such file: " + cataloguePath);
+    if (cataloguePath.empty())
+        return 1;
     appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
     if (!options.dryRun) {
         std::error_code error;

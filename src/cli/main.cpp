@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "TarvelinBuild.h"
+#include "TerminalMessages.h"
 
+#include "catalogue/CatalogueLocation.h"
 #include "catalogue/Scrambler.h"
 
 #include <CLI/CLI.hpp>
@@ -17,6 +19,17 @@ std::string ProgramFolder() {
     if (error)
         return "./";
     return self.parent_path().string() + "/";
+}
+
+std::string FoundCatalogue() {
+    const std::string folder = ProgramFolder();
+    const std::string path = DefaultCatalogue(folder);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        return path;
+    TerminalMessages().ShowMessage(
+        {"Error", CatalogueNotFoundText(DefaultCatalogueCandidates(folder)), MessageIcon::None});
+    return {};
 }
 
 } // namespace tarvelin::cli

@@ -122,19 +122,49 @@ TEST_F(InstallTest, InstalledCommandLineFindsItsCatalogue) {
     const fs::path own = m_dir.Path() / "data/tarvelin/projenc.ini";
     const std::string nowhere = (m_dir.Path() / "nowhere").string();
     const std::string share = (Usr() / "share").string();
+    // The command line copied into a prefix of its own that holds no catalogue.
+    const fs::path bare = m_dir.Path() / "bare/bin/tarvelin-cli";
+    fs::create_directories(bare.parent_path());
+    fs::copy_file(Installed("tarvelin-cli"), bare);
     struct Case {
         const char* what;
+        std::string program;
         std::string dataDirs;
         bool ownCopy;
         int exitCode;
         std::string out;
-        std::string errPart;
+        std::vector<std::string> errParts;
     };
     const Case cases[] = {
-        {"the installed copy, through the second folder of XDG_DATA_DIRS", nowhere + ":" + share, false, 0, built.out,
-         ""},
-        {"the author's own copy comes first", share, true, 0, "Own Site\thttp://own.example/\n", ""},
-        {"not in any of XDG_DATA_DIRS", nowhere, false, 1, "", "Ini File Missing"},
+        {"the installed copy, through the second folder of XDG_DATA_DIRS",
+         Installed("tarvelin-cli"),
+         nowhere + ":" + share,
+         false,
+         0,
+         built.out,
+         {}},
+        {"the installed copy, from the program's own prefix whatever XDG_DATA_DIRS says",
+         Installed("tarvelin-cli"),
+         nowhere,
+         false,
+         0,
+         built.out,
+         {}},
+        {"the author's own copy comes first",
+         Installed("tarvelin-cli"),
+         share,
+         true,
+         0,
+         "Own Site\thttp://own.example/\n",
+         {}},
+        {"found nowhere: every place looked in is named, and the option",
+         bare.string(),
+         nowhere,
+         false,
+         1,
+         "",
+         {"Ini File Missing", (m_dir.Path() / "bare/share/tarvelin/projenc.ini").string(),
+          nowhere + "/tarvelin/projenc.ini", own.string(), "--catalogue"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,14 +175,13 @@ TEST_F(InstallTest, InstalledCommandLineFindsItsCatalogue) {
                                      DataFileKey);
         }
         const ScopedVariable dataDirs("XDG_DATA_DIRS", c.dataDirs);
-        const auto result = test::RunProgram(Installed("tarvelin-cli"), {"sites"});
+        const auto result = test::RunProgram(c.program, {"sites"});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ(result.out, c.out);
-        if (c.errPart.empty()) {
+        if (c.errParts.empty())
             EXPECT_EQ(result.err, "");
-        } else {
-            EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
-        }
+        for (const std::string& part : c.errParts)
+            EXPECT_NE(result.err.find(part), std::string::npos) << part << " in " << result.err;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +14,12 @@ namespace {
 
 constexpr const char* kCatalogueName = "projenc.ini";
 constexpr const char* kDefaultDataDirs = "/usr/local/share/:/usr/share/";
+constexpr const char* kBuildTreeMark = "tarvelin-build-tree";
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
 
 bool IsAbsolute(const std::string& folder) {
     return !folder.empty() && folder.front() == '/';
@@ -72,9 +79,19 @@ std::vector<std::string> DataFileCandidates(const std::string& programFolder, co
     if (!beside.empty() && beside.back() != '/')
         beside += '/';
     candidates.push_back(beside + fileName);
+    const auto add = [&candidates](std::string path) {
+        if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+            candidates.push_back(std::move(path));
+    };
 
     if (const std::string own = UserDataFolder(environment); !own.empty())
-        candidates.push_back(own + fileName);
+        add(own + fileName);
+    // The prefix the program is installed in, whichever it is: <prefix>/bin/../share/tarvelin/.
+    if (IsAbsolute(beside)) {
+        const std::filesystem::path installed =
+            (std::filesystem::path(beside) / ".." / "share" / "tarvelin" / fileName).lexically_normal();
+        add(installed.string());
+    }
 
     const std::string dirs = environment.xdgDataDirs.empty() ? kDefaultDataDirs : environment.xdgDataDirs;
     std::size_t start = 0;
@@ -83,7 +100,7 @@ std::vector<std::string> DataFileCandidates(const std::string& programFolder, co
         if (end == std::string::npos)
             end = dirs.size();
         if (const std::string folder = dirs.substr(start, end - start); IsAbsolute(folder))
-            candidates.push_back(TarvelinFolderIn(folder) + fileName);
+            add(TarvelinFolderIn(folder) + fileName);
         start = end + 1;
     }
     return candidates;
@@ -117,15 +134,30 @@ DataFolderEnvironment ProcessDataFolderEnvironment() {
     return environment;
 }
 
+std::string CatalogueNotFoundText(const std::vector<std::string>& placesLookedIn) {
+    std::string text = "Ini File Missing.  Please reinstall the software\r\n\r\nLooked for the catalogue in:";
+    for (const std::string& place : placesLookedIn)
+        text += "\r\n" + place;
+    return text + "\r\n\r\nOr name one with --catalogue FILE.";
+}
+
+bool IsBuildTree(const std::string& programFolder) {
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return !folder.empty() && IsRegularFile(folder + kBuildTreeMark);
+}
+
+std::vector<std::string> DefaultCatalogueCandidates(const std::string& programFolder) {
+    return CatalogueCandidates(programFolder, ProcessDataFolderEnvironment());
+}
+
 std::string DefaultCatalogue(const std::string& programFolder) {
     return DefaultDataFile(programFolder, kCatalogueName);
 }
 
 std::string DefaultDataFile(const std::string& programFolder, const std::string& fileName) {
-    return LocateDataFile(programFolder, ProcessDataFolderEnvironment(), fileName, [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(path, error);
-    });
+    return LocateDataFile(programFolder, ProcessDataFolderEnvironment(), fileName, IsRegularFile);
 }
 
 std::string DefaultUserConfigFolder() {

@@ -15,15 +15,19 @@ struct DataFolderEnvironment {
 };
 
 // The places the catalogue `projenc.ini` is looked for, in order: beside the program (a build tree, or a copy the
-// author keeps next to the program), then the author's own data folder, then each system data folder. Folders that
-// are not absolute are ignored, as the base directory rules say; an unset or empty XDG_DATA_DIRS is
-// "/usr/local/share/:/usr/share/"; without XDG_DATA_HOME and HOME there is no own data folder.
+// author keeps next to the program), then the author's own data folder, then the data folder of the prefix the
+// program is installed in (../share/tarvelin/ from the program's folder, so that any prefix works), then each system
+// data folder; a place already named is not named again. Folders that are not absolute are ignored, as the base
+// directory rules say; an unset or empty XDG_DATA_DIRS is "/usr/local/share/:/usr/share/"; without XDG_DATA_HOME and
+// HOME there is no own data folder.
 //   "/opt/t/bin/", {"", "", "/home/a"}
-//       -> /opt/t/bin/projenc.ini, /home/a/.local/share/tarvelin/projenc.ini,
+//       -> /opt/t/bin/projenc.ini, /home/a/.local/share/tarvelin/projenc.ini, /opt/t/share/tarvelin/projenc.ini,
 //          /usr/local/share/tarvelin/projenc.ini, /usr/share/tarvelin/projenc.ini
 //   "/usr/bin", {"/x//", "/a:rel::/b/", "/home/a"}
-//       -> /usr/bin/projenc.ini, /x/tarvelin/projenc.ini, /a/tarvelin/projenc.ini, /b/tarvelin/projenc.ini
-//   "/usr/bin/", {"rel", "rel", ""} -> /usr/bin/projenc.ini only
+//       -> /usr/bin/projenc.ini, /x/tarvelin/projenc.ini, /usr/share/tarvelin/projenc.ini, /a/tarvelin/projenc.ini,
+//          /b/tarvelin/projenc.ini
+//   "/usr/bin/", {"rel", "", ""} -> /usr/bin/projenc.ini, /usr/share/tarvelin/projenc.ini,
+//                                  /usr/local/share/tarvelin/projenc.ini
 [[nodiscard]] std::vector<std::string> CatalogueCandidates(const std::string& programFolder,
                                                            const DataFolderEnvironment& environment);
 
@@ -60,6 +64,21 @@ struct DataFolderEnvironment {
 // absolute, else $HOME/.config/tarvelin/; empty when neither is usable. The author's own verdict rules live there.
 //   "/cfg/", "/home/a" -> "/cfg/tarvelin/";  "", "/home/a" -> "/home/a/.config/tarvelin/";  "rel", "" -> ""
 [[nodiscard]] std::string UserConfigFolder(const std::string& xdgConfigHome, const std::string& home);
+
+// The message when no catalogue was found: the missing file's words, every place it was looked for, and the option
+// that names one.
+//   {"/opt/t/bin/projenc.ini", "/usr/share/tarvelin/projenc.ini"} ->
+//   "Ini File Missing.  Please reinstall the software\r\n\r\nLooked for the catalogue in:\r\n
+//    /opt/t/bin/projenc.ini\r\n/usr/share/tarvelin/projenc.ini\r\n\r\nOr name one with --catalogue FILE."
+[[nodiscard]] std::string CatalogueNotFoundText(const std::vector<std::string>& placesLookedIn);
+
+// Whether `programFolder` is the folder of a build tree (it holds the file "tarvelin-build-tree", which the build
+// writes there and an install never copies). Only a program run from its build tree writes its report and answers
+// beside itself; an installed one writes into the author's own data folder.
+[[nodiscard]] bool IsBuildTree(const std::string& programFolder);
+
+// CatalogueCandidates with this process's environment.
+[[nodiscard]] std::vector<std::string> DefaultCatalogueCandidates(const std::string& programFolder);
 
 // This process's XDG_DATA_HOME, XDG_DATA_DIRS and HOME (the account's home folder where HOME is unset or empty).
 [[nodiscard]] DataFolderEnvironment ProcessDataFolderEnvironment();

@@ -105,7 +105,7 @@ ALTER TABLE site_outcomes ADD COLUMN hand_given INTEGER NOT NULL DEFAULT 0;
 constexpr int kSchemaVersion = std::size(kMigrations);
 
 // Statuses that are no attempt at the site: a row recorded with one of them never hides the outcome before it.
-constexpr const char* kNotAnAttempt = "('skipped', 'pending', 'submitting')";
+constexpr const char* kNotAnAttempt = "('skipped', 'pending', 'submitting', 'not_submitted')";
 
 constexpr const char* kRunColumns = "r.id, r.started, r.ended, r.pad_url, r.catalogue, r.first_time, r.cat1, r.cat2, "
                                     "r.cat3, r.cat4, r.id_regnow, r.id_shareit, r.id_sellshareware, r.id_esellerate, "
@@ -243,6 +243,8 @@ const char* StatusKey(SiteStatus status) {
         return "stopped";
     case SiteStatus::Skipped:
         return "skipped";
+    case SiteStatus::NotSubmitted:
+        return "not_submitted";
     }
     return "";
 }

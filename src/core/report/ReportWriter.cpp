@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The page head and the table's heading row, written when a report is opened.
-constexpr std::array<std::string_view, 27> kOpeningLines = {
+constexpr std::array<std::string_view, 28> kOpeningLines = {
     R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN">)",
     "<HTML>",
     "<HEAD>",
@@ -20,6 +20,9 @@ constexpr std::array<std::string_view, 27> kOpeningLines = {
     R"(<META NAME="Velomir" CONTENT="">)",
     R"(<META NAME="; Keywords; " CONTENT="">)",
     R"(<META NAME="; Description; " CONTENT="">)",
+    // A site's name or address without spaces (200 characters, say) breaks where it must rather than pushing the
+    // answers' links off the window.
+    "<STYLE>td { overflow-wrap: anywhere; }</STYLE>",
     "</HEAD>",
     "<BODY>",
     "<font size=6 face=verdana>Tarvelin</font>",

@@ -26,6 +26,8 @@ std::string StatusText(SiteStatus status, long httpStatus) {
         return "Stopped";
     case SiteStatus::Skipped:
         return "Skipped";
+    case SiteStatus::NotSubmitted:
+        return "Not submitted";
     }
     return {};
 }

@@ -20,9 +20,11 @@ enum class SiteStatus {
     OutOfSync,        // "Out of sync": the selected site is no longer in the catalogue; nothing was sent
     Stopped,          // "Stopped": the fetch was broken off by the program
     Skipped,          // "Skipped": not sent, on purpose (it took the same PAD file lately); the detail says when
+    NotSubmitted,     // "Not submitted": the run was stopped before it came to this row; nothing was sent, and it is
+                      // no attempt (the history never records it)
 };
 
-inline constexpr int kSiteStatusCount = static_cast<int>(SiteStatus::Skipped) + 1;
+inline constexpr int kSiteStatusCount = static_cast<int>(SiteStatus::NotSubmitted) + 1;
 
 // How many verdicts an answer can have (Verdict::Unknown to Verdict::NeedsPerson).
 inline constexpr std::size_t kJudgedVerdicts = static_cast<std::size_t>(Verdict::NeedsPerson) + 1;

@@ -466,7 +466,23 @@ void SubmissionRun::ShowProgress() {
         observer->ProgressChanged(progress);
 }
 
+void SubmissionRun::MarkUnsentRows() {
+    // Rows a stopped run never came to were not sent: they end as "Not submitted" and count as not done. They are no
+    // attempt, so no observer hears of them as a finished site (the history records none).
+    bool marked = false;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (m_outcomes[static_cast<std::size_t>(row)].status == SiteStatus::Pending) {
+            SetOutcome(row, Plain(SiteStatus::NotSubmitted));
+            marked = true;
+        }
+    }
+    if (marked)
+        ShowProgress();
+}
+
 void SubmissionRun::FinishRun() {
+    if (m_flags.StopRequested)
+        MarkUnsentRows();
     if (m_outOfSyncAtEnd) {
         m_env.messages.ShowMessage({"", kOutOfSyncAtEnd, MessageIcon::None});
         m_outOfSyncAtEnd = false;
@@ -503,6 +519,8 @@ void SubmissionRun::Stop() {
     }
     // A paused run ends here; with no run under way the page is simply shown as ended.
     const bool ending = m_env.report.IsOpen();
+    if (ending)
+        MarkUnsentRows();
     m_reportClosed = m_env.report.FinishReport().empty();
     m_flags.StopRequested = false;
     SetPaused(false);

@@ -142,6 +142,7 @@ private:
                             std::size_t& reported);
     void ShowProgress();
     void TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index);
+    void MarkUnsentRows();
     void FinishRun();
     void TellRunEnded();
 

@@ -6,6 +6,15 @@
 
 namespace tarvelin {
 
+namespace {
+
+// libcurl asks this at least once a second, also while nothing arrives; non-zero ends the fetch.
+int AbandonWhenFlagged(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+} // namespace
+
 Transfer::Transfer() {
     curl::EnsureGlobalInit();
 }
@@ -58,6 +67,11 @@ bool Transfer::SetUpFetch(curl::FetchJob& job, const std::string& link, std::str
     curl::ApplyCommonOptions(curl, m_timeout, m_caFile);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (m_abandon != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbandonWhenFlagged);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(m_abandon));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     return true;
 }
 

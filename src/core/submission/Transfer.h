@@ -2,6 +2,7 @@
 
 #include "submission/CurlSession.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     void Cancel();
     // The longest a whole fetch may take, redirects included.
     void SetRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // A flag another thread may set to give up the fetch under way (the author cancelled it): the fetch then ends
+    // within about a second as a failure, whatever the server does. Null (the default): fetches run to their end.
+    void SetAbandonFlag(const std::atomic<bool>* abandon) { m_abandon = abandon; }
     // PEM file of the certificates to trust for https; "" (the default) trusts the system's.
     void SetCAFile(const std::string& path) { m_caFile = path; }
     // GET of the whole link. False on a connection failure, a time-out or a refused scheme; `error` says why.
@@ -39,6 +43,7 @@ public:
 private:
     std::chrono::milliseconds m_timeout{30000};
     std::string m_caFile;
+    const std::atomic<bool>* m_abandon = nullptr;
     std::string m_pending;
     std::size_t m_offset = 0;
 };

@@ -42,7 +42,20 @@ struct NavigationContext {
 [[nodiscard]] NavigationDecision DecideNavigation(const QUrl& target, QWebEnginePage::NavigationType type,
                                                   bool isMainFrame, const NavigationContext& context);
 
-// The page of the report viewer: applies DecideNavigation to every navigation.
+// Why a link was not followed, in the words the viewer's status area shows; `target` is a refused navigation.
+//   javascript:alert(1)                                       -> "Links to scripts are not followed"
+//   tarvelin-report://report/etc/passwd, file:///etc/passwd   -> "Not followed: only the report's own files open here"
+//   mailto:a@b.test                                           -> "Not followed: mailto:a@b.test"
+//   http://site.test/ (a page's own move, not a click)        -> "Not followed: the page itself tried to open
+//                                                                http://site.test/"
+[[nodiscard]] QString RefusalReason(const QUrl& target);
+
+// The status area's words for a report page that could not be shown because its file is not there.
+//   tarvelin-report://report/r/rs_X.html -> "Not found: rs_X.html"
+[[nodiscard]] QString NotFoundReason(const QUrl& target);
+
+// The page of the report viewer: applies DecideNavigation to every navigation. A link that opens a new window
+// (target=_blank) is followed in this one, under the same rules as a click; a refused navigation is told.
 class ReportPage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -51,10 +64,18 @@ public:
     void SetReportFolder(const QString& folder) { m_reportFolder = folder; }
     [[nodiscard]] QString ReportFolder() const { return m_reportFolder; }
 
+signals:
+    // A navigation was refused; RefusalReason says why.
+    void NavigationRefused(const QUrl& url);
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // A link meant for a new window: followed here as a click would be.
+    void FollowInThisWindow(const QUrl& url);
+
     QString m_reportFolder;
     bool m_remoteUserNavigation = false;
 };

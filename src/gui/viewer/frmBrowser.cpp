@@ -7,12 +7,15 @@
 #include "viewer/ReportSchemeHandler.h"
 #include "viewer/ToolbarPictures.h"
 #include "Twips.h"
+#include "WindowPlace.h"
 
 #include <algorithm>
 #include <iostream>
 #include <utility>
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QMouseEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -113,24 +117,42 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_page = new ReportPage(m_profile, m_browser);
     m_browser->setPage(m_page);
     m_browser->setGeometry(TwipsRect(kBrowser));
+    m_browser->setAccessibleName(QStringLiteral("Report"));
+    m_browser->setAccessibleDescription(
+        QStringLiteral("The submission report and the sites' saved answers; Tab walks the page's links"));
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAccessibleName(QStringLiteral("Status"));
+    connect(m_page, &ReportPage::NavigationRefused, this, [this](const QUrl& url) { ShowStatus(RefusalReason(url)); });
+    connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_hoveredLink = url; });
     // Every load is watched, also one that a click in the page started.
     connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
+        m_failedTitle.clear();
+        ShowStatus(QString());
         m_navigationRequested = false;
         m_loading = true;
         if (!m_timer->isActive()) {
             m_timer->start();
         }
     });
-    connect(m_browser, &QWebEngineView::loadFinished, this, [this] {
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         m_navigationRequested = false;
         m_loading = false;
+        // A script link does nothing with scripts off, and the engine does not ask about it: the click itself is
+        // heard, on the surface the engine makes for its pages (once only, however often this is asked).
+        if (QWidget* input = m_browser->focusProxy())
+            input->installEventFilter(this);
+        OnLoadFinished(ok);
         OnDownloadComplete();
     });
 
     BuildToolbar();
 
-    resize(Twips(kWindow.width), Twips(kWindow.height));
-    move(Twips(kWindow.left), Twips(kWindow.top));
+    // Where it was last, fitted to the screens present now (at 1.5 times the size its design place runs off a
+    // 1280 x 900 screen).
+    RestoreWindowPlace(*this, QStringLiteral("Viewer"), TwipsRect(kWindow));
 }
 
 frmBrowser::~frmBrowser() {
@@ -207,12 +229,60 @@ void frmBrowser::SetStartingAddress(const QString& address) {
     m_schemeHandler->SetFolder(folder);
 }
 
+void frmBrowser::ShowReport(const QString& address) {
+    SetStartingAddress(address);
+    setProperty("startingAddress", address);
+    if (!m_loaded)
+        return; // the first show loads it
+    m_timer->start();
+    // Loaded afresh from the file: the profile keeps no copy of a page.
+    Navigate(m_startingAddress);
+}
+
 void frmBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Only the first show loads; showing an open viewer again only brings it forward.
     if (!m_loaded) {
         m_loaded = true;
         Load();
+    }
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event) {
+    if (isVisible())
+        SaveWindowPlace(*this, QStringLiteral("Viewer"));
+    QWidget::closeEvent(event);
+}
+
+bool frmBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        QUrl(m_hoveredLink).scheme() == QLatin1String("javascript")) {
+        ShowStatus(RefusalReason(QUrl(m_hoveredLink)));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString frmBrowser::StatusText() const {
+    return m_status->text();
+}
+
+void frmBrowser::ShowStatus(const QString& text) {
+    m_status->setText(text);
+    m_status->setToolTip(text);
+}
+
+void frmBrowser::OnLoadFinished(bool ok) {
+    if (ok)
+        return;
+    // A report page whose file is not there (an answer that was never saved, or deleted since): said plainly, and
+    // the engine's error page is not titled with the internal address.
+    const QUrl url = m_browser->url();
+    const QString path = IsReportUrl(url)    ? LocalPathOfReportUrl(url)
+                         : url.isLocalFile() ? url.toLocalFile()
+                                             : QString();
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        m_failedTitle = NotFoundReason(url);
+        ShowStatus(m_failedTitle);
     }
 }
 
@@ -262,6 +332,10 @@ void frmBrowser::ApplyLayout() {
     if (areaHeight >= 0) {
         m_browser->resize(m_browser->width(), Twips(areaHeight));
     }
+    // The status line sits in the margin under the page.
+    const int statusHeight = m_status->fontMetrics().height() + 4;
+    m_status->setGeometry(m_browser->x(), std::min(m_browser->geometry().bottom() + 2, height() - statusHeight),
+                          m_browser->width(), statusHeight);
 }
 
 void frmBrowser::Navigate(const QString& address) {
@@ -315,7 +389,7 @@ bool frmBrowser::Busy() const {
 }
 
 QString frmBrowser::LocationName() const {
-    return m_browser->title();
+    return m_failedTitle.isEmpty() ? m_browser->title() : m_failedTitle;
 }
 
 void frmBrowser::OnTimerTick() {

@@ -26,6 +26,9 @@ class ReportSchemeHandler;
 // links may lead.
 //
 // Keys: Alt+Left Back, Alt+Right Forward, F5 Refresh, Escape Stop; Tab reaches the toolbar's buttons.
+//
+// It opens where it was last closed, when that place is on a screen present now, and always fits the screen's
+// available area; a line under the page says why a link was not followed or a page could not be shown.
 class frmBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -37,10 +40,19 @@ public:
     // The address opened when the window is first shown: a local file path or a URL. Also the "Home" page.
     void SetStartingAddress(const QString& address);
     [[nodiscard]] QString StartingAddress() const { return m_startingAddress; }
+    // Shows `address` as it stands now and makes it the starting address: the wizard calls this (by name, as it does
+    // not know this class) when a new run has written the report, so that an open viewer never shows the last one.
+    Q_INVOKABLE void ShowReport(const QString& address);
+
+    // What the status area under the page says now: why a link was not followed or a page not shown; "" when all
+    // went as asked.
+    [[nodiscard]] QString StatusText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildToolbar();
@@ -62,6 +74,8 @@ private:
     void OnDownloadComplete();
     void OnButtonClick(const QString& key);
     void OnAddressChosen();
+    void OnLoadFinished(bool ok);
+    void ShowStatus(const QString& text);
 
     QString m_startingAddress;
     bool m_loaded = false;
@@ -81,6 +95,9 @@ private:
     QLabel* m_addressLabel = nullptr;    // lblAddress
     QComboBox* m_address = nullptr;      // cboAddress
     QTimer* m_timer = nullptr;           // timTimer
+    QLabel* m_status = nullptr;          // lblStatus, under the page
+    QString m_hoveredLink;               // the link under the mouse, as the page says it
+    QString m_failedTitle;               // the title of a page that could not be shown, in place of the engine's
 };
 
 } // namespace tarvelin

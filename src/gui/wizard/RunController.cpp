@@ -151,6 +151,7 @@ bool RunController::MayCloseNow() {
     if (m_runDepth > 0) {
         // Sites are being fetched on the worker: stop once they are done, and end when the run has returned.
         m_endRequested = true;
+        m_abandonPadCheck = true;
         if (m_run)
             m_run->Stop();
         return false;
@@ -190,7 +191,6 @@ bool RunController::PrepareNewRun() {
     // While the PAD file is fetched the window is live: nothing may start a second run or change the status list
     // under the one being prepared.
     m_preparingRun = true;
-    m_submission->Submit()->setEnabled(false);
     m_frame.LockNavigation(true);
     // The PAD file first: the guard goes by the program's version that it names.
     std::optional<std::map<int, std::string>> skipped;
@@ -198,7 +198,6 @@ bool RunController::PrepareNewRun() {
         skipped = AskAboutRecentSites();
     if (skipped)
         TellUpdates(*skipped);
-    m_submission->Submit()->setEnabled(true);
     m_frame.LockNavigation(false);
     m_preparingRun = false;
     if (!skipped)
@@ -243,21 +242,29 @@ bool RunController::CheckPadBeforeRun() {
         m_frame.ShowMessage({"", problem, MessageIcon::Information});
         return false;
     }
-    // Said on the page rather than in the wait window, which would take the keyboard from this one.
+    // Said on the page rather than in the wait window, which would take the keyboard from this one; "&Stop" stands
+    // in Submit's place and gives the check up, as closing the window does.
+    m_abandonPadCheck = false;
+    m_checkingPad = true;
     m_submission->ShowPadCheck(true);
     Transfer transfer;
     transfer.SetRequestTimeout(kSiteTimeout);
+    transfer.SetAbandonFlag(&m_abandonPadCheck);
     // CheckPadFile sends the typed link as a run sends one: spaces and other unsafe bytes percent-encoded.
     const std::string link = m_answers->PadUrl();
     PadCheckResult pad;
     ++m_runDepth;
     m_events.RunWhileResponsive([&] { pad = CheckPadFile(transfer, link); });
     --m_runDepth;
+    m_checkingPad = false;
     m_submission->ShowPadCheck(false);
     if (m_endRequested) {
         AfterRunReturns();
         return false;
     }
+    // Given up by the author: nothing is asked and nothing is sent.
+    if (m_abandonPadCheck)
+        return false;
     m_pad = pad.pad;
     // Errors and warnings in one dialog; only errors ask, and No (the default) sends nothing.
     const std::string text = PadCheckDialogText(pad, link);
@@ -299,6 +306,10 @@ void RunController::PreselectSet1FromPad() {
 }
 
 void RunController::OnStop() {
+    if (m_checkingPad) {
+        m_abandonPadCheck = true;
+        return;
+    }
     if (m_run)
         m_run->Stop();
 }

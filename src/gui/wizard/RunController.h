@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +111,8 @@ private:
     bool m_sitesPending = true;
     bool m_endRequested = false;
     bool m_preparingRun = false; // Submit was pressed: its questions and the PAD check are under way
+    bool m_checkingPad = false;  // the PAD file is being fetched; "&Stop" gives it up
+    std::atomic<bool> m_abandonPadCheck{false};
     int m_runDepth = 0;
     // The site selection the status list was built from; empty when the list must be built anew on leaving the
     // sites page.

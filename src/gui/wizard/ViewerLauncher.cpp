@@ -26,6 +26,7 @@ void ViewerLauncher::OnDisplayResult(const QString& report) {
         return;
     }
     if (!m_viewer.isNull()) {
+        ReportRewritten(report);
         m_viewer->show();
         m_viewer->raise();
         m_viewer->activateWindow();
@@ -36,6 +37,12 @@ void ViewerLauncher::OnDisplayResult(const QString& report) {
 #else
     QDesktopServices::openUrl(QUrl::fromLocalFile(report));
 #endif
+}
+
+void ViewerLauncher::ReportRewritten(const QString& report) {
+    // The viewer's class is the plug-in's: it is reached by the name of its method.
+    if (!m_viewer.isNull())
+        QMetaObject::invokeMethod(m_viewer.data(), "ShowReport", Q_ARG(QString, report));
 }
 
 bool ViewerLauncher::OpenViewer(const QString& report) {

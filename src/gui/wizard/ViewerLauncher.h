@@ -19,8 +19,11 @@ public:
 
     // The program's folder, ending with "/": where the plug-in is looked for.
     void SetAppPath(const QString& appPath) { m_appPath = appPath; }
-    // Shows `report`: the open viewer is brought to the front, else a new one opens.
+    // Shows `report`: the open viewer is brought to the front showing it as the file now stands, else a new one
+    // opens.
     void OnDisplayResult(const QString& report);
+    // A run has written `report` anew: an open viewer shows the new one rather than the last run's.
+    void ReportRewritten(const QString& report);
     // The report viewer window while it is open.
     [[nodiscard]] QWidget* Viewer() const { return m_viewer.data(); }
     void CloseViewer();

@@ -6,11 +6,13 @@
 #include "HelpWindow.h"
 #include "HistoryAssist.h"
 #include "MessageBoxSeam.h"
+#include "RunAnnouncer.h"
 #include "RunController.h"
 #include "StringTable.h"
 #include "Twips.h"
 #include "ViewerLauncher.h"
 #include "WizardLook.h"
+#include "WindowPlace.h"
 #include "WizardSettings.h"
 #include "pages/AffiliatePage.h"
 #include "pages/CategoriesPage.h"
@@ -34,9 +36,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -111,6 +113,9 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
         *this, *m_answers, [this] { return History(); }, [this] { m_controller->OnSiteSelectionEdited(); });
     m_controller = std::make_unique<RunController>(*this, *m_connectivity, *m_answers, *m_historyAssist);
     m_viewerLauncher = std::make_unique<ViewerLauncher>(*this, m_options.openReport);
+    m_announcer = std::make_unique<RunAnnouncer>(
+        *this, *m_finished, [this] { return StepTitle(m_currentStep); },
+        [this] { m_viewerLauncher->ReportRewritten(ReportFile()); });
 
     connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
     connect(m_sites, &SitesPage::SelectionEdited, this, [this] { m_controller->OnSiteSelectionEdited(); });
@@ -195,12 +200,14 @@ bool frmWizard::DecideOutputFolder() {
         m_outputDiverted = m_outputFolder != m_appPath;
         return true;
     }
-    if (CanWriteInto(m_appPath)) {
+    // Only a program run from its build tree writes beside itself. An installed one never writes into its own folder
+    // (run as root it could, and /usr/bin would fill with answers that the viewer then serves): the author's own data
+    // folder takes the files, the same one the command line uses.
+    if (IsBuildTree(PathBytes(m_appPath)) && CanWriteInto(m_appPath)) {
         m_outputFolder = m_appPath;
         return true;
     }
-    // An installed program usually may not write beside itself: the author's own data folder takes the files.
-    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString own = QFile::decodeName(QByteArray::fromStdString(UserDataFolder(ProcessDataFolderEnvironment())));
     if (own.isEmpty())
         return false;
     m_outputFolder = WithSlash(own);
@@ -247,9 +254,16 @@ bool frmWizard::Startup() {
 
     ApplyStringTableCaptions(*this);
 
-    // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard.
+    // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard. Found
+    // in none of its places, the message names them all and the option that names one.
+    if (m_options.cataloguePath.isEmpty() && !QFileInfo(m_dataFilePath).isFile()) {
+        ShowMessage(
+            {"Error", CatalogueNotFoundText(DefaultCatalogueCandidates(PathBytes(m_appPath))), MessageIcon::None});
+        return false;
+    }
     if (!m_controller->Open(m_options.historyPath))
         return false;
+    Run()->AddObserver(*m_announcer);
     m_historyAssist->OfferRememberedPadUrls();
     MakeHandFinisher();
 
@@ -273,6 +287,11 @@ bool frmWizard::Startup() {
 
     (void)m_controller->VersionSupported();
     Run()->ResetSubmissionPage();
+    // Where the author left it, when that place is on a screen present now; else in the middle of the main screen.
+    QRect centred(QPoint(), size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        centred.moveCenter(screen->availableGeometry().center());
+    RestoreWindowPlace(*this, QStringLiteral("Wizard"), centred);
     m_started = true;
     return true;
 }
@@ -320,12 +339,17 @@ void frmWizard::FocusFirstField(WizardStep step) {
     }
 }
 
-void frmWizard::UpdateCaption(WizardStep step) {
+QString frmWizard::StepTitle(WizardStep step) const {
     const auto id = ReadNumericId(Page(step)->property(kTagProperty).toString());
     if (!id)
-        return;
+        return windowTitle();
     if (const auto title = StringTableEntry(*id))
-        setWindowTitle(QLatin1String(kProgramTitle) + QStringLiteral(" - ") + *title);
+        return QLatin1String(kProgramTitle) + QStringLiteral(" - ") + *title;
+    return windowTitle();
+}
+
+void frmWizard::UpdateCaption(WizardStep step) {
+    setWindowTitle(StepTitle(step));
 }
 
 void frmWizard::UpdateNavButtons(WizardStep step) {
@@ -426,6 +450,8 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {
+    if (m_started && isVisible())
+        SaveWindowPlace(*this, QStringLiteral("Wizard"));
     if (!m_controller->MayCloseNow()) {
         // Sites are being fetched on the worker: the run stops once they are done, out of sight, and the window
         // closes when the run has returned.
@@ -491,6 +517,10 @@ bool frmWizard::SitesPending() const {
 
 QWidget* frmWizard::Viewer() const {
     return m_viewerLauncher->Viewer();
+}
+
+QString frmWizard::LastAnnouncement() const {
+    return m_announcer->LastAnnouncement();
 }
 
 } // namespace tarvelin

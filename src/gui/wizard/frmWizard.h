@@ -27,6 +27,7 @@ class HandFinisher;
 class HistoryAssist;
 class IntroPage;
 class MessageBoxSeam;
+class RunAnnouncer;
 class RunController;
 class RunHistory;
 class SitesPage;
@@ -37,11 +38,11 @@ class WizardPage;
 
 // What the program's command line (and tests) may set; everything left empty takes the program's own default.
 struct WizardOptions {
-    QString cataloguePath; // "" = the program's folder + "projenc.ini"
-    QString outputFolder;  // "" = the program's folder, or the per-user data folder where that cannot be written
-    QString historyPath;   // the run history's database; "" = DefaultHistoryPath()
-    Connectivity* connectivity = nullptr;           // null = the system's check
-    MessageBoxSeam* messageBoxes = nullptr;         // null = modal message boxes
+    QString cataloguePath;                  // "" = the program's folder + "projenc.ini"
+    QString outputFolder;                   // "" = the program's folder in a build tree, else the per-user data folder
+    QString historyPath;                    // the run history's database; "" = DefaultHistoryPath()
+    Connectivity* connectivity = nullptr;   // null = the system's check
+    MessageBoxSeam* messageBoxes = nullptr; // null = modal message boxes
     std::function<void(const QString&)> openReport; // null = the report viewer
     std::function<bool(const QUrl&)> openUrl;       // null = the desktop's browser (QDesktopServices::openUrl)
 };
@@ -65,6 +66,8 @@ public:
     void GoToStep(WizardStep step);
     void UpdateNavButtons(WizardStep step) override;
     void UpdateCaption(WizardStep step);
+    // The window title on `step`: "Tarvelin - Step 4".
+    [[nodiscard]] QString StepTitle(WizardStep step) const;
     // 0 Help, 1 Cancel, 2 Back, 3 Next, 4 Finish.
     void RunNavAction(int index);
 
@@ -90,6 +93,8 @@ public:
     [[nodiscard]] RunHistory* History() const;
     // The report viewer window while it is open.
     [[nodiscard]] QWidget* Viewer() const;
+    // What the end of the last run announced ("" before one ended).
+    [[nodiscard]] QString LastAnnouncement() const;
 
     // MessageSink
     void ShowMessage(const Message& message) override;
@@ -162,6 +167,7 @@ private:
     std::unique_ptr<HistoryAssist> m_historyAssist;
     std::unique_ptr<RunController> m_controller;
     std::unique_ptr<ViewerLauncher> m_viewerLauncher;
+    std::unique_ptr<RunAnnouncer> m_announcer;
 };
 
 } // namespace tarvelin

@@ -23,31 +23,34 @@ TEST(CatalogueLocationTest, CandidatesFollowTheBaseDirectoryRules) {
         Paths expected;
     };
     const Case cases[] = {
-        {"nothing set: HOME's data folder, then the default system folders",
+        {"nothing set: HOME's data folder, the program's own prefix, then the default system folders",
          "/opt/t/bin/",
          {"", "", "/home/a"},
-         {"/opt/t/bin/projenc.ini", "/home/a/.local/share/tarvelin/projenc.ini",
+         {"/opt/t/bin/projenc.ini", "/home/a/.local/share/tarvelin/projenc.ini", "/opt/t/share/tarvelin/projenc.ini",
           "/usr/local/share/tarvelin/projenc.ini", "/usr/share/tarvelin/projenc.ini"}},
         {"XDG_DATA_HOME wins over HOME; each folder of XDG_DATA_DIRS in order, with or without a slash",
          "/usr/bin/",
          {"/x", "/a:/b/", "/home/a"},
-         {"/usr/bin/projenc.ini", "/x/tarvelin/projenc.ini", "/a/tarvelin/projenc.ini", "/b/tarvelin/projenc.ini"}},
+         {"/usr/bin/projenc.ini", "/x/tarvelin/projenc.ini", "/usr/share/tarvelin/projenc.ini",
+          "/a/tarvelin/projenc.ini", "/b/tarvelin/projenc.ini"}},
         {"relative and empty entries are ignored, doubled slashes dropped",
          "/usr/bin/",
          {"/x//", "rel:/a::share/:/b//", "/home/a"},
-         {"/usr/bin/projenc.ini", "/x/tarvelin/projenc.ini", "/a/tarvelin/projenc.ini", "/b/tarvelin/projenc.ini"}},
+         {"/usr/bin/projenc.ini", "/x/tarvelin/projenc.ini", "/usr/share/tarvelin/projenc.ini",
+          "/a/tarvelin/projenc.ini", "/b/tarvelin/projenc.ini"}},
         {"a relative XDG_DATA_HOME falls back to HOME",
          "/usr/bin/",
          {"data", "/usr/share", "/home/a/"},
          {"/usr/bin/projenc.ini", "/home/a/.local/share/tarvelin/projenc.ini", "/usr/share/tarvelin/projenc.ini"}},
-        {"no usable own folder and only relative system folders: beside the program only",
+        {"no usable own folder and only relative system folders: beside the program and in its prefix only",
          "/usr/bin/",
          {"rel", "rel:also/rel", "home"},
-         {"/usr/bin/projenc.ini"}},
+         {"/usr/bin/projenc.ini", "/usr/share/tarvelin/projenc.ini"}},
         {"program folder without its slash, HOME and a data folder that are the root",
          "/srv/tarvelin",
          {"", "/", "/"},
-         {"/srv/tarvelin/projenc.ini", "/.local/share/tarvelin/projenc.ini", "/tarvelin/projenc.ini"}},
+         {"/srv/tarvelin/projenc.ini", "/.local/share/tarvelin/projenc.ini", "/srv/share/tarvelin/projenc.ini",
+          "/tarvelin/projenc.ini"}},
         {"an unknown program folder (empty) stays relative",
          "",
          {"/x", "/usr/share", ""},
@@ -95,6 +98,32 @@ TEST(CatalogueLocationTest, TheFirstExistingCandidateIsUsed) {
     }
 }
 
+// Installed into any prefix, the program finds the catalogue in that prefix's share/tarvelin/; found nowhere, the
+// message names every place it looked in and the option that names a catalogue.
+TEST(CatalogueLocationTest, AnyInstallPrefixIsSearchedAndAMissingCatalogueNamesEveryPlace) {
+    test::TempDir prefix;
+    const std::filesystem::path installed = prefix.Path() / "share/tarvelin/projenc.ini";
+    std::filesystem::create_directories(installed.parent_path());
+    std::filesystem::create_directories(prefix.Path() / "bin");
+    const std::string bin = (prefix.Path() / "bin").string() + "/";
+    const DataFolderEnvironment nowhere{"/nonexistent/data", "/nonexistent/share", "/nonexistent/home"};
+    const auto isFile = [](const std::string& path) { return std::filesystem::is_regular_file(path); };
+    const Paths places = CatalogueCandidates(bin, nowhere);
+    EXPECT_EQ(LocateCatalogue(bin, nowhere, isFile), bin + "projenc.ini") << "nothing there yet";
+    EXPECT_EQ(CatalogueNotFoundText(places),
+              "Ini File Missing.  Please reinstall the software\r\n\r\nLooked for the catalogue in:\r\n" + bin +
+                  "projenc.ini\r\n/nonexistent/data/tarvelin/projenc.ini\r\n" + installed.string() +
+                  "\r\n/nonexistent/share/tarvelin/projenc.ini\r\n\r\nOr name one with --catalogue FILE.");
+    prefix.Write("share/tarvelin/projenc.ini", "catalogue");
+    EXPECT_EQ(LocateCatalogue(bin, nowhere, isFile), installed.string());
+
+    // Only a build tree's programs write beside themselves: the build marks its program folder, an install does not.
+    EXPECT_FALSE(IsBuildTree(bin));
+    prefix.Write("bin/tarvelin-build-tree", "");
+    EXPECT_TRUE(IsBuildTree(bin));
+    EXPECT_FALSE(IsBuildTree(""));
+}
+
 TEST(CatalogueLocationTest, UserDataFolder) {
     struct Case {
         DataFolderEnvironment environment;
@@ -118,7 +147,7 @@ TEST(CatalogueLocationTest, OtherDataFilesAndTheConfigFolder) {
     EXPECT_EQ(
         DataFileCandidates("/opt/t/bin", {"", "/a", "/home/a"}, "verdict-rules.txt"),
         (std::vector<std::string>{"/opt/t/bin/verdict-rules.txt", "/home/a/.local/share/tarvelin/verdict-rules.txt",
-                                  "/a/tarvelin/verdict-rules.txt"}));
+                                  "/opt/t/share/tarvelin/verdict-rules.txt", "/a/tarvelin/verdict-rules.txt"}));
     struct Case {
         std::string xdgConfigHome;
         std::string home;

@@ -150,7 +150,7 @@ TEST_F(HistoryCommandTest, JsonIsOneArrayWithAnObjectALine) {
               R"("ids":{"regnow":"rn1","shareit":"si2","sellshareware":"","esellerate":"","bmtmicro":"bmt\\5",)"
               R"("plimus":"pl6"},"selected_sites":["Tab\tName","Two","Three"],"sites_at_once":4,"sites":3,)"
               R"("counts":{"done":1,"no_response":0,"site_error":0,"incomplete_answer":0,"saving_failed":0,)"
-              R"("report_failed":0,"out_of_sync":0,"stopped":0,"skipped":0},"not_run":2})"
+              R"("report_failed":0,"out_of_sync":0,"stopped":0,"skipped":0,"not_submitted":0},"not_run":2})"
               "\n]\n");
 
     result = History({"--history", Path(), "--json"});

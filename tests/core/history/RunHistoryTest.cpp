@@ -152,6 +152,7 @@ TEST_F(RunHistoryTest, EveryStatusIsStoredUnderAStableKey) {
         {SiteStatus::OutOfSync, "out_of_sync"},
         {SiteStatus::Stopped, "stopped"},
         {SiteStatus::Skipped, "skipped"},
+        {SiteStatus::NotSubmitted, "not_submitted"},
     };
     ASSERT_EQ(std::size(cases), static_cast<std::size_t>(kSiteStatusCount));
     RunHistory history(messages);

@@ -26,6 +26,7 @@ const std::vector<std::string> kOpening = {
     R"(<META NAME="Velomir" CONTENT="">)",
     R"(<META NAME="; Keywords; " CONTENT="">)",
     R"(<META NAME="; Description; " CONTENT="">)",
+    "<STYLE>td { overflow-wrap: anywhere; }</STYLE>",
     "</HEAD>",
     "<BODY>",
     "<font size=6 face=verdana>Tarvelin</font>",
@@ -130,7 +131,7 @@ TEST(ReportWriter, ThreeSitesGiveOpeningFifteenRowLinesAndClosing) {
         "</tr>",
     };
     const auto expected = Concat(Concat(kOpening, rows), kClosing);
-    ASSERT_EQ(expected.size(), 27u + 15u + 3u);
+    ASSERT_EQ(expected.size(), 28u + 15u + 3u);
     EXPECT_EQ(ReadFile(dir.Path() / "Report.html"), Join(expected));
 }
 
@@ -156,7 +157,8 @@ struct RowCase {
 TEST(ReportWriter, RowLinesEscapeOutsideTextAndQuoteEveryLink) {
     const std::vector<RowCase> cases = {
         {"markup in the site name and url is shown as text",
-         {R"(A&B <b>"x"</b>)", R"(http://h/?a=1&b=2"><script>)", "http://h/s", "/t/rs_A&B <b>_x_<_b>.html", "Done", "", true},
+         {R"(A&B <b>"x"</b>)", R"(http://h/?a=1&b=2"><script>)", "http://h/s", "/t/rs_A&B <b>_x_<_b>.html", "Done", "",
+          true},
          {"<tr>",
           R"(<td width="20%"><font face=verdana size=3><a href="http://h/?a=1&amp;b=2&quot;&gt;&lt;script&gt;">A&amp;B &lt;b&gt;&quot;x&quot;&lt;/b&gt;&nbsp;</a></font></td>)",
           R"(<td width="40%"><font face=verdana size=3><a href="http://h/s">http://h/s&nbsp;</a></font></td>)",

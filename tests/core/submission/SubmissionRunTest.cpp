@@ -536,7 +536,10 @@ TEST(SubmissionRun, StopWhileSubmittingFinishesThatSiteAndClosesTheReport) {
     };
     h.run.RunSubmission();
 
-    EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", "Done", kPending}));
+    // The row never sent reads so, and counts as not done.
+    EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", "Done", "Not submitted"}));
+    EXPECT_EQ(h.run.Progress().finished, 3);
+    EXPECT_EQ(h.run.Progress().done, 2);
     EXPECT_EQ(h.server.Requests().size(), 2u);
     const std::string report = h.Report();
     EXPECT_EQ(SiteRows(report), 2u);
@@ -565,7 +568,7 @@ TEST(SubmissionRun, StopWhilePausedPostsNothingAndClosesTheReport) {
     h.run.Stop();
 
     EXPECT_EQ(h.server.Requests().size(), 1u);
-    EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", kPending, kPending}));
+    EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{"Done", "Not submitted", "Not submitted"}));
     EXPECT_TRUE(Closed(h.Report()));
     EXPECT_EQ(SiteRows(h.Report()), 1u);
     EXPECT_TRUE(h.page.displayResultEnabled);
@@ -714,7 +717,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
         {"the report's end cannot be written",
          2,
          true,
-         {"Site error (HTTP 404)", kPending},
+         {"Site error (HTTP 404)", "Not submitted"},
          {"", ""},
          "Error",
          " Error:Report failed !",
@@ -1039,7 +1042,7 @@ TEST(SubmissionRun, SummaryAndPauseFollowTheRun) {
     EXPECT_EQ(h.run.Summary().counts, Counts({{SiteStatus::Done, 2},
                                               {SiteStatus::SiteError, 1},
                                               {SiteStatus::NoResponse, 1},
-                                              {SiteStatus::Pending, 1}}));
+                                              {SiteStatus::NotSubmitted, 1}}));
     EXPECT_EQ(h.server.Requests().size(), 3u); // the refused site never reached it
     ExpectListShowsTheEngine(h);
 
@@ -1369,13 +1372,17 @@ TEST(SubmissionRun, PauseOrStopWithFourSitesInFlightLetsThemFinishAndStartsNoOth
         // Only the four in flight at the press reached the server, once each, and each got its status; no row
         // started after the press.
         EXPECT_EQ(Sorted(server.Arrivals()), (std::vector<int>{1, 2, 3, 4}));
-        std::vector<std::string> statuses(10, kPending);
+        // The rows a stop leaves unsent read so; a paused run's wait to be sent.
+        std::vector<std::string> statuses(10, c.stop ? "Not submitted" : kPending);
         std::copy_n(finalStatuses.begin(), 4, statuses.begin());
         EXPECT_EQ(h.status.Statuses(), statuses);
         ExpectListShowsTheEngine(h);
+        std::vector<std::string> changes = {"0:Done", "1:Done", "2:Site error (HTTP 500)", "3:Done"};
+        for (int row = 4; c.stop && row < 10; ++row)
+            changes.push_back(std::to_string(row) + ":Not submitted");
         EXPECT_EQ(Sorted(std::vector<std::string>(h.status.changes.begin() + static_cast<long>(changesAtPress),
                                                   h.status.changes.end())),
-                  (std::vector<std::string>{"0:Done", "1:Done", "2:Site error (HTTP 500)", "3:Done"}));
+                  changes);
         EXPECT_FALSE(h.run.IsActive());
 
         std::vector<std::string> rows = ReportRows(h.Report());

@@ -107,6 +107,26 @@ TEST(DecideNavigation, KeepsSavedAnswersFromSendingTheViewerAnywhereByThemselves
     }
 }
 
+// What the status area says when the viewer did not follow a link or could not show a page.
+TEST(RefusalReason, SaysWhyALinkWasNotFollowed) {
+    const struct {
+        const char* target;
+        const char* expected;
+    } cases[] = {
+        {"javascript:alert(1)", "Links to scripts are not followed"},
+        {"tarvelin-report://report/etc/passwd", "Not followed: only the report's own files open here"},
+        {"file:///etc/passwd", "Not followed: only the report's own files open here"},
+        {"mailto:a@b.test", "Not followed: mailto:a@b.test"},
+        {"http://site.test/", "Not followed: the page itself tried to open http://site.test/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(RefusalReason(QUrl(QString::fromLatin1(c.target))), QLatin1String(c.expected));
+    }
+    EXPECT_EQ(NotFoundReason(QUrl(QStringLiteral("tarvelin-report://report/r/rs_X.html"))),
+              QStringLiteral("Not found: rs_X.html"));
+}
+
 TEST(BlocksRequest, PagesOfTheReportSchemeLoadNothingButThemselves) {
     using Info = QWebEngineUrlRequestInfo;
     const QUrl report("tarvelin-report://report/r/Report.html");

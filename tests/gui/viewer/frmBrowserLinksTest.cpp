@@ -111,6 +111,39 @@ TEST_F(ViewerTest, EachClickOnAnAnswerIsOneLoadAndOneHistoryEntry) {
     EXPECT_FALSE(titles.contains(QStringLiteral("Script")));
 }
 
+// A link the viewer does not follow, or a page it cannot show, is said in the status line under the page; a link
+// meant for a new window opens in this one, as any other link.
+TEST_F(ViewerTest, TheStatusLineSaysWhyALinkWasNotFollowedAndNewWindowLinksOpenHere) {
+    const QString answer = Write("rs_x.html", Page("Answer", "answer"));
+    const QString report = Write(
+        "Report.html", Page("Report", QStringLiteral("<p><a id=\"js\" href=\"javascript:void(0)\">script</a></p>"
+                                                     "<p><a id=\"blank\" href=\"%1\" target=\"_blank\">new</a></p>"
+                                                     "<p><a id=\"gone\" href=\"rs_gone.html\">gone</a></p>")
+                                          .arg(answer.toHtmlEscaped())));
+    Open(report);
+    ASSERT_TRUE(ShowsTitle(QStringLiteral("Report"))) << Title().toStdString();
+    const auto status = [this] { return m_viewer->StatusText(); };
+    EXPECT_EQ(status(), QString());
+
+    ClickElement(QStringLiteral("js"));
+    EXPECT_TRUE(WaitFor([&] { return status() == QStringLiteral("Links to scripts are not followed"); }))
+        << status().toStdString();
+
+    const int windows = static_cast<int>(QApplication::topLevelWidgets().size());
+    ClickElement(QStringLiteral("blank"));
+    ASSERT_TRUE(ShowsTitle(QStringLiteral("Answer"))) << Title().toStdString();
+    EXPECT_EQ(Browser()->url(), Served(answer));
+    EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windows);
+    EXPECT_EQ(status(), QString());
+
+    Press("Back");
+    ASSERT_TRUE(ShowsTitle(QStringLiteral("Report"))) << Title().toStdString();
+    ClickElement(QStringLiteral("gone"));
+    EXPECT_TRUE(WaitFor([&] { return status() == QStringLiteral("Not found: rs_gone.html"); }))
+        << status().toStdString();
+    EXPECT_TRUE(ShowsTitle(QStringLiteral("Not found: rs_gone.html"))) << Title().toStdString();
+}
+
 // A site's page opened from the report: "Working..." while it comes, and asked for again on Refresh and on Back or
 // Forward onto it, from the toolbar and from the keys. A site's redirect is followed while the click is under way.
 TEST_F(ViewerTest, SitesOpenedFromTheReportAreAskedAgainOnRefreshBackAndForward) {

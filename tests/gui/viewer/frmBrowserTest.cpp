@@ -3,6 +3,7 @@
 #include "report/ReportWriter.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,11 @@ TEST_F(ViewerTest, OpensWithItsLayoutToolbarAndHiddenAddressBox) {
     EXPECT_TRUE(m_viewer->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(m_viewer->windowTitle(), QString());
     EXPECT_EQ(m_viewer->StartingAddress(), QString());
-    EXPECT_EQ(m_viewer->size(), QSize(900, 560));
-    EXPECT_EQ(m_viewer->pos(), QPoint(77, 148));
+    // Its design place, 900 x 560 at 77,148, fitted to the screen: the offscreen screen is 800 pixels wide.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(m_viewer->size(), QSize(900, 560).boundedTo(screen.size()));
+    EXPECT_TRUE(screen.contains(QRect(m_viewer->pos(), m_viewer->size())));
+    EXPECT_EQ(m_viewer->pos().y(), std::min(148, screen.bottom() + 1 - m_viewer->height()));
     EXPECT_EQ(Timer()->interval(), 5);
     EXPECT_FALSE(Timer()->isActive());
     EXPECT_TRUE(Browser()->page()->profile()->isOffTheRecord());
@@ -88,8 +92,9 @@ TEST_F(ViewerTest, AnAddressThatCannotBeLoadedShowsTheEnginesOwnPage) {
     Open(Folder() + "/no-such-report.html");
     ASSERT_TRUE(WaitFor([&] { return m_finishedSpy->count() == 1 && !Timer()->isActive(); }));
     EXPECT_FALSE(m_finishedSpy->at(0).at(0).toBool());
-    EXPECT_EQ(Title(), Browser()->title());
-    EXPECT_NE(Title(), QStringLiteral("Working..."));
+    // The engine's page is shown; the title and the status line name the missing file, not an internal address.
+    EXPECT_EQ(Title(), QStringLiteral("Not found: no-such-report.html"));
+    EXPECT_EQ(m_viewer->StatusText(), QStringLiteral("Not found: no-such-report.html"));
 }
 
 TEST_F(ViewerTest, TitleReadsWorkingWhileLoadingThenThePageName) {

@@ -19,6 +19,8 @@ protected:
         WizardTest::SetUp();
         WriteCatalogue(CatalogueLines(5, "http://127.0.0.1:9"));
         ASSERT_TRUE(Start());
+        // A complete address, so that the sites page may be left (nothing answers there).
+        Find<QLineEdit>("PadUrlVal")->setText(QStringLiteral("http://127.0.0.1:9/pad.xml"));
     }
 
     QListWidget* List() { return Find<QListWidget>("lstLinks"); }

@@ -136,10 +136,11 @@ TEST_F(RunTest, AWholeRunOnTheDemoFarmEndsWithEveryRowDoneAndTheReportReady) {
     const int count = List()->count();
     ASSERT_GT(count, 3);
     Click("btnSelect0");
+    // The sites page is left only with a complete PAD URL.
+    Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(farm.Root() + "/pad/sample.xml"));
     Click("cmdNav3");
     for (int set = 1; set <= 4; ++set)
         Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->setCurrentIndex(set);
-    Find<QLineEdit>("PadUrlVal")->setText(QString::fromStdString(farm.Root() + "/pad/sample.xml"));
     Click("cmdNav3");
     Click("cmdNav3");
     ASSERT_EQ(wizard->CurrentStep(), WizardStep::Submission);
@@ -288,7 +289,7 @@ TEST_F(RunTest, StopWhileASiteIsSubmittedFinishesItAndClosesTheReport) {
     };
     Click("btnCollect");
     ASSERT_TRUE(responsive);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kPending}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, "Not submitted"}));
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(Button("btnDisplayResult")->isEnabled());
     EXPECT_TRUE(Button("cmdNav3")->isEnabled());
@@ -296,7 +297,7 @@ TEST_F(RunTest, StopWhileASiteIsSubmittedFinishesItAndClosesTheReport) {
     EXPECT_FALSE(Button("btnStop1")->isEnabled());
     EXPECT_TRUE(Button("btnCollect")->isVisible());
     EXPECT_NE(Report().find("</HTML>"), std::string::npos);
-    EXPECT_EQ(ProgressText(), "2 of 3 finished: 2 done, 0 not done");
+    EXPECT_EQ(ProgressText(), "3 of 3 finished: 2 done, 1 not done");
 }
 
 TEST_F(RunTest, StopWhilePausedPostsNothingMoreAndOpensTheWayOn) {
@@ -311,6 +312,7 @@ TEST_F(RunTest, StopWhilePausedPostsNothingMoreAndOpensTheWayOn) {
     sites.onRequest = nullptr;
     Click("btnStop0");
     EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, "Not submitted", "Not submitted"}));
     EXPECT_TRUE(Button("btnDisplayResult")->isEnabled());
     EXPECT_TRUE(Button("cmdNav3")->isEnabled());
     EXPECT_EQ(Button("btnStop1")->text(), QStringLiteral("&Pause"));
@@ -473,8 +475,8 @@ TEST_F(RunTest, AltSPressesSubmitWhenIdleAndStopWhileARunIsOnOrPaused) {
         std::vector<std::string> statuses; // once the press has had its effect
     } cases[] = {
         {"idle", State::Idle, "Submit", {kDone, kDone, kDone}},
-        {"running", State::Running, "Stop", {kDone, kPending, kPending}},
-        {"paused", State::Paused, "Stop", {kDone, kPending, kPending}},
+        {"running", State::Running, "Stop", {kDone, "Not submitted", "Not submitted"}},
+        {"paused", State::Paused, "Stop", {kDone, "Not submitted", "Not submitted"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -818,10 +820,11 @@ TEST_F(RunTest, APadFileThatCannotBeUsedIsSubmittedOnlyWhenTheAuthorSaysSo) {
         if (!first.exchange(false))
             return;
         responsive = RunOnWindowThread([&] {
-            buttonsOffMeanwhile = !Button("btnCollect")->isEnabled() && !Button("cmdNav2")->isEnabled() &&
-                                  !Button("cmdNav1")->isEnabled();
+            // "&Stop" stands in Submit's place; nothing else may start or leave the run being prepared.
+            buttonsOffMeanwhile = !Button("btnCollect")->isVisible() && Button("btnStop0")->isVisible() &&
+                                  !Button("cmdNav2")->isEnabled() && !Button("cmdNav1")->isEnabled();
             progressMeanwhile = ProgressText();
-            Button("btnCollect")->click();
+            Button("btnCollect")->click(); // hidden: starts nothing
         });
     };
     for (const auto& c : cases) {

@@ -21,9 +21,10 @@ AffiliatePage::AffiliatePage(QWidget* parent) : WizardPage(parent, "fraStep3", "
                                 "lblESellerate", "lblBmtMicro", "lblPlimus"};
     const char* boxes[] = {"RegNowVal", "ShareItVal", "SellSharewareVal", "ESellerateVal", "BmtMicroVal", "PlimusVal"};
     for (int row = 0; row < 6; ++row) {
-        MakeLabel(frame, labelNames[row], QLatin1String(labels[row]), TwipsRect(360, 420 + row * 360, 1452, 252),
-                  Qt::AlignRight | Qt::AlignTop);
+        QLabel* label = MakeLabel(frame, labelNames[row], QLatin1String(labels[row]),
+                                  TwipsRect(360, 420 + row * 360, 1452, 252), Qt::AlignRight | Qt::AlignTop);
         m_ids[row] = MakeEdit(frame, boxes[row], TwipsRect(1920, 360 + row * 360, 2412, 300));
+        label->setBuddy(m_ids[row]);
     }
 }
 

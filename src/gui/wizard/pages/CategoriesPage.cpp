@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QProxyStyle>
 
 namespace tarvelin {
@@ -61,9 +62,10 @@ CategoriesPage::CategoriesPage(QWidget* parent) : WizardPage(parent, "fraStep2",
     const int listTops[] = {720, 1140, 1590, 2010};
     for (int set = 1; set <= kCategorySetCount; ++set) {
         const QByteArray labelName = "lblCategory" + QByteArray::number(set);
-        MakeLabel(frame, labelName.constData(), QStringLiteral("Category %1").arg(set),
-                  TwipsRect(555, labelTops[set - 1], 1065, 300));
+        QLabel* label = MakeLabel(frame, labelName.constData(), QStringLiteral("Category %1").arg(set),
+                                  TwipsRect(555, labelTops[set - 1], 1065, 300));
         auto* list = new WideComboBox(frame);
+        label->setBuddy(list);
         list->setObjectName(QStringLiteral("Cat%1").arg(set));
         list->setGeometry(TwipsRect(1560, listTops[set - 1], 3996, 315));
         list->setEditable(false);

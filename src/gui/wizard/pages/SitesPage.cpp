@@ -5,6 +5,9 @@
 #include "wizard/ByteText.h"
 #include "wizard/WrappedCheckBox.h"
 
+#include "MessageSink.h"
+#include "pad/PadUrl.h"
+
 #include <algorithm>
 
 #include <QAbstractItemView>
@@ -26,8 +29,12 @@ SitesPage::SitesPage(QWidget* parent) : WizardPage(parent, "fraStep1", "2000") {
               BelowPageTitle(*this, TwipsRect(240, 120, 6672, 552), Twips(120 + 552)));
     QGroupBox* frame =
         MakeFrame(this, "fraSites", QStringLiteral("PAD File and Sites Information"), TwipsRect(120, 720, 6852, 3792));
-    MakeLabel(frame, "lblPadUrl", QStringLiteral("PAD File URL"), TwipsRect(120, 240, 1260, 300));
+    QLabel* padUrlLabel = MakeLabel(frame, "lblPadUrl", QStringLiteral("PAD File URL"), TwipsRect(120, 240, 1260, 300));
     m_padUrl = MakeEdit(frame, "PadUrlVal", TwipsRect(120, 480, 6540, 300));
+    // A label's buddy is what a screen reader names the box by.
+    padUrlLabel->setBuddy(m_padUrl);
+    m_padUrl->setAccessibleDescription(QStringLiteral("The full address of your PAD file, starting with http:// or "
+                                                      "https://"));
     m_padUrl->setText(QStringLiteral("http://"));
     // The PAD URLs of earlier runs, offered as the author types any part of one.
     m_padUrlCompleter = new QCompleter(new QStringListModel(this), this);
@@ -37,9 +44,14 @@ SitesPage::SitesPage(QWidget* parent) : WizardPage(parent, "fraStep1", "2000") {
     m_padUrl->setCompleter(m_padUrlCompleter);
     connect(m_padUrlCompleter, qOverload<const QString&>(&QCompleter::activated), this,
             &SitesPage::RememberedPadUrlChosen);
-    MakeLabel(frame, "lblChooseLinks", QStringLiteral("Choose links you want to access:"),
-              TwipsRect(120, 960, 5892, 252));
+    QLabel* listLabel = MakeLabel(frame, "lblChooseLinks", QStringLiteral("Choose links you want to access:"),
+                                  TwipsRect(120, 960, 5892, 252));
     m_list = new QListWidget(frame);
+    // A list view is not named by its label's buddy link as a box is: its name is set as the label reads.
+    listLabel->setBuddy(m_list);
+    m_list->setAccessibleName(QStringLiteral("Choose links you want to access"));
+    m_list->setAccessibleDescription(QStringLiteral("The software download sites. Space or a click selects or "
+                                                    "unselects one; the selected sites are sent your PAD file."));
     m_list->setObjectName(QStringLiteral("lstLinks"));
     m_list->setGeometry(TwipsRect(120, 1200, 4212, 2076));
     m_list->setToolTip(QStringLiteral("Select one or more links to access"));
@@ -69,6 +81,20 @@ SitesPage::SitesPage(QWidget* parent) : WizardPage(parent, "fraStep1", "2000") {
 
 bool SitesPage::CanGoOn() const {
     return Count() > 0 && SelectedCount() > 0;
+}
+
+bool SitesPage::MayLeave(MessageSink& messages) const {
+    if (!CanGoOn())
+        return false;
+    if (const QString typed = m_padUrl->text(); typed.trimmed() != typed)
+        m_padUrl->setText(typed.trimmed());
+    if (const std::string problem = PadUrlProblem(BytesFromText(m_padUrl->text())); !problem.empty()) {
+        messages.ShowMessage({"", problem, MessageIcon::Information});
+        m_padUrl->setFocus(Qt::OtherFocusReason);
+        m_padUrl->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void SitesPage::Mark(const QItemSelection& range, bool selected) {

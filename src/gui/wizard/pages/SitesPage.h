@@ -27,6 +27,11 @@ public:
 
     // The author may go on once the list holds sites and at least one of them is selected.
     [[nodiscard]] bool CanGoOn() const override;
+    // The PAD URL is taken without the spaces around it (the box shows it so), and the page is left only with a full
+    // http:// or https:// address: nothing is fetched for, or later sent to a site with, an address that cannot work.
+    //   " http://h/pad.xml " -> the box reads "http://h/pad.xml", the page is left
+    //   "", "http://", "h/pad.xml" -> the author is told, the page stays
+    [[nodiscard]] bool MayLeave(MessageSink& messages) const override;
 
     // The list shows these sites, none selected.
     void ShowSites(const SiteTable& sites);

@@ -46,6 +46,10 @@ SubmissionPage::SubmissionPage(QWidget* parent) : WizardPage(parent, "fraStep4",
     m_status->setUniformRowHeights(true);
     m_status->setAllColumnsShowFocus(true);
     m_status->setHeaderHidden(true); // no columns until the first status list is built
+    // Named as its frame is captioned; the frame is no label, so a screen reader would name the list by nothing.
+    m_status->setAccessibleName(QStringLiteral("Submission Status"));
+    m_status->setAccessibleDescription(QStringLiteral("One row per selected site: its name, its address and how its "
+                                                      "submission stands; the row's tooltip says why"));
     m_outputNote = MakeLabel(this, "lblOutputFolder", QString(), QRect());
     m_outputNote->setWordWrap(false);
     m_outputNote->setVisible(false);
@@ -229,6 +233,8 @@ void SubmissionPage::ShowProgress(int finished, int total, int done) {
 }
 
 void SubmissionPage::ShowPadCheck(bool checking) {
+    // "&Stop" stands in Submit's place while the check runs and gives it up; the focus moves with the place.
+    ShowSubmitOrStop(checking);
     if (checking) {
         m_beforePadCheck = {!m_progress->isHidden(), m_progress->maximum(), m_progress->value(),
                             m_progressText->text()};

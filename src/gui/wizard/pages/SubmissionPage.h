@@ -55,8 +55,8 @@ public:
     // `finished` of `total` rows have their outcome, `done` of them "Done":
     //   (12, 40, 10) -> the bar at 12 of 40, "12 of 40 finished: 10 done, 2 not done"
     void ShowProgress(int finished, int total, int done);
-    // While the PAD file is fetched before a run, the bar is busy and the line beside it says so; afterwards both
-    // show again what they showed before.
+    // While the PAD file is fetched before a run, the bar is busy, the line beside it says so and "&Stop" stands in
+    // Submit's place (it gives the check up); afterwards all show again what they showed before.
     void ShowPadCheck(bool checking);
 
     [[nodiscard]] QSpinBox* SitesAtOnce() const { return m_sitesAtOnce; }
