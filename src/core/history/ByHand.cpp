@@ -57,6 +57,7 @@ bool MayFinishByHand(const SiteOutcome& outcome) {
     case SiteStatus::Pending:
     case SiteStatus::Submitting:
     case SiteStatus::Skipped:
+    case SiteStatus::NotSubmitted: // never sent in this run: no attempt for a verdict to belong to
         return false;
     default:
         break;
