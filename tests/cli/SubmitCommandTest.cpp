@@ -500,10 +500,12 @@ TEST_F(SubmitCommand, AReportThatCannotBeCreatedEndsTheRunBeforeAnySite) {
     const auto result =
         Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find(" Error:Report failed !"), std::string::npos) << result.err;
+    // The cause is named, and the last line does not speak of an incomplete report where none was ever written.
+    const std::string cause = "Report failed: cannot create " + dir.Folder() + "Report.html: Is a directory";
+    EXPECT_NE(result.err.find("Error: " + cause + "\n"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"0 done, 1 not submitted (1 site)",
-                                                           "Report incomplete: " + dir.Folder() + "Report.html"}));
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"0 done, 1 not submitted (1 site)", "No report was written (" + cause + ")"}));
 }
 
 TEST_F(SubmitCommand, AnOutputFolderThatCannotBeMadeIsBadUsage) {

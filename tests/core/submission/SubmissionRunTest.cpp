@@ -677,7 +677,8 @@ TEST(SubmissionRun, AReportThatCannotBeOpenedStopsTheRunWithAMessage) {
     EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{kPending}));
     ASSERT_EQ(h.messages.messages.size(), 1u);
     EXPECT_EQ(h.messages.messages[0].title, "Error");
-    EXPECT_EQ(h.messages.messages[0].text, " Error:Report failed !");
+    EXPECT_EQ(h.messages.messages[0].text,
+              "Report failed: cannot create " + h.dir.Folder() + "missing/Report.html: No such file or directory");
     EXPECT_FALSE(h.run.Flags().RunActive);
 }
 
@@ -705,7 +706,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          {"Report failed", "Done"},
          {"Site error (HTTP 404)", ""},
          "Error",
-         "Report incomplete: REPORT",
+         "Report incomplete: REPORT (Report failed: cannot write REPORT: Broken pipe)",
          MessageIcon::Warning,
          true,
          2,
@@ -717,7 +718,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          {"Site error (HTTP 404)", kPending},
          {"", ""},
          "Error",
-         " Error:Report failed !",
+         "Report failed: cannot write REPORT: Broken pipe",
          MessageIcon::None,
          false,
          1,
@@ -757,7 +758,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
         ASSERT_EQ(h.messages.messages.size(), 1u);
         EXPECT_EQ(h.messages.messages[0].title, c.title);
         std::string text = c.text;
-        if (const auto at = text.find("REPORT"); at != std::string::npos)
+        for (auto at = text.find("REPORT"); at != std::string::npos; at = text.find("REPORT"))
             text.replace(at, 6, reportPath.string());
         EXPECT_EQ(h.messages.messages[0].text, text);
         EXPECT_EQ(h.messages.messages[0].icon, c.icon);
