@@ -159,8 +159,8 @@ void AddCheckCommand(CLI::App& app, int& exitCode) {
         "check", "Fetch each site's submission page and say whether its form is still what the catalogue says: ok, "
                  "form changed, moved, gone or no answer. Nothing is submitted. Exit status: 0 when every site is ok, "
                  "1 when some are not, 2 on bad usage.");
-    options->catalogueOption =
-        command->add_option("--catalogue", options->catalogue, "Site data file (default: projenc.ini beside the program)");
+    options->catalogueOption = command->add_option("--catalogue", options->catalogue,
+                                                   "Site data file (default: projenc.ini beside the program)");
     auto* site = command->add_option("--site", options->sites, "A site to check, by its name (repeatable)")
                      ->type_name("NAME")
                      ->expected(1)

@@ -226,9 +226,10 @@ void AddHistoryCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<HistoryOptions>();
     auto* history = app.add_subcommand(
         "history", "List the recorded runs, newest first, or with --pad URL --sites each site's last outcome");
-    options->historyOption = history->add_option("--history", options->history,
-                        "Run history database (default: $XDG_DATA_HOME/tarvelin/history.sqlite3, or "
-                        "~/.local/share/tarvelin/history.sqlite3)");
+    options->historyOption =
+        history->add_option("--history", options->history,
+                            "Run history database (default: $XDG_DATA_HOME/tarvelin/history.sqlite3, or "
+                            "~/.local/share/tarvelin/history.sqlite3)");
     auto* pad = history->add_option("--pad", options->pad, "Only the runs of this PAD URL");
     history->add_flag("--sites", options->sites, "Each site's last outcome for the PAD URL given with --pad")
         ->needs(pad);

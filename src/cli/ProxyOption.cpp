@@ -5,11 +5,12 @@
 namespace tarvelin::cli {
 
 void AddProxyOptions(CLI::App& command, ProxyOptions& options) {
-    options.urlOption = command.add_option("--proxy", options.url,
-                                     "Send every request through this proxy (http://[user:password@]host:port, or "
-                                     "socks5h://...); default: as curl, the http_proxy, https_proxy and no_proxy "
-                                     "variables")
-                      ->type_name("URL");
+    options.urlOption = command
+                            .add_option("--proxy", options.url,
+                                        "Send every request through this proxy (http://[user:password@]host:port, or "
+                                        "socks5h://...); default: as curl, the http_proxy, https_proxy and no_proxy "
+                                        "variables")
+                            ->type_name("URL");
     command.add_flag("--no-proxy", options.none, "Use no proxy at all, whatever the environment names")
         ->excludes(options.urlOption);
 }

@@ -516,9 +516,10 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
         ->add_option("--jobs", options->jobs,
                      "Sites in flight at once, 1 to 64 (default 8); each site still receives exactly one request")
         ->check(CLI::Range(1, kMaxSitesAtOnce));
-    options->historyOption = command->add_option("--history", options->history,
-                        "The run history (default: history.sqlite3 in the per-user data folder, "
-                        "~/.local/share/tarvelin/)");
+    options->historyOption =
+        command->add_option("--history", options->history,
+                            "The run history (default: history.sqlite3 in the per-user data folder, "
+                            "~/.local/share/tarvelin/)");
     command->add_flag("--no-history", options->noHistory, "Neither read nor write the run history for this run")
         ->excludes("--history");
     command->add_flag("--resubmit", options->resubmit,

@@ -9,8 +9,8 @@
 
 namespace tarvelin::cli {
 
-bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, const ProxySetting& proxy, PadFile& pad,
-                       std::FILE* err) {
+bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, const ProxySetting& proxy,
+                       PadFile& pad, std::FILE* err) {
     Transfer transfer;
     transfer.SetRequestTimeout(timeout);
     transfer.SetProxy(proxy);

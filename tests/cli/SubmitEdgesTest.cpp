@@ -93,9 +93,9 @@ std::string WriteCatalogue(const TempDir& dir, const std::string& base, const st
     std::vector<std::string> lines = {"Test catalogue", "1.2"};
     for (std::size_t k = 1; k <= names.size(); ++k) {
         const std::string n = std::to_string(k);
-        lines.insert(lines.end(), {"enabled", "name=" + names[k - 1], "url=" + base + "/",
-                                   "submitpage=" + base + "/page/form" + n, "action=" + base + "/site/" + n + "/add",
-                                   "method=post", "padurl=pad", ""});
+        lines.insert(lines.end(),
+                     {"enabled", "name=" + names[k - 1], "url=" + base + "/", "submitpage=" + base + "/page/form" + n,
+                      "action=" + base + "/site/" + n + "/add", "method=post", "padurl=pad", ""});
     }
     lines.push_back("");
     return test::WriteScrambledFile(dir.Path() / "projenc.ini", lines, DataFileKey).string();
@@ -137,9 +137,9 @@ protected:
     // A submission of every site of `catalogue` into `output`, with a history of its own in the test's folder.
     std::vector<std::string> SubmitArgs(const std::string& catalogue, const std::string& output,
                                         std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"submit",   "--no-pad-check", "--pad",   "http://127.0.0.1/pad.xml",
-                                         "--all",    "--catalogue",    catalogue, "--output",
-                                         output,     "--history",      History()};
+        std::vector<std::string> args = {"submit", "--no-pad-check", "--pad",   "http://127.0.0.1/pad.xml",
+                                         "--all",  "--catalogue",    catalogue, "--output",
+                                         output,   "--history",      History()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -167,17 +167,18 @@ TEST_F(SubmitEdges, ASecondRunIntoABusyOutputFolderIsRefusedAndTheFirstKeepsItsA
         changed.notify_all();
         changed.wait(lock, [&] { return release; });
     });
-    auto first = std::async(std::launch::async,
-                            [&] { return Cli(SubmitArgs(catalogue, out.Folder(), {"--jobs", "1"})); });
+    auto first = std::async(std::launch::async, [&] {
+        return Cli(SubmitArgs(catalogue, out.Folder(), {"--jobs", "1"}));
+    });
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return inFlight; }));
     }
 
     TempDir secondHistory;
-    const ProcessResult second = Cli({"submit", "--no-pad-check", "--pad", "http://127.0.0.1/other.xml", "--all",
-                                      "--catalogue", catalogue, "--output", out.Folder(), "--history",
-                                      (secondHistory.Path() / "h.sqlite3").string()});
+    const ProcessResult second =
+        Cli({"submit", "--no-pad-check", "--pad", "http://127.0.0.1/other.xml", "--all", "--catalogue", catalogue,
+             "--output", out.Folder(), "--history", (secondHistory.Path() / "h.sqlite3").string()});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_EQ(second.out, "");
     EXPECT_NE(second.err.find("tarvelin-cli: submit: the output folder " + out.Folder() +
@@ -241,10 +242,7 @@ TEST_F(SubmitEdges, EveryCommandThatFetchesGoesThroughTheProxy) {
     };
     const Case cases[] = {
         {"submit with --proxy", {}, SubmitArgs(catalogue, out.Folder(), {"--proxy", withCredentials, "--json"}), 2},
-        {"submit with http_proxy",
-         {proxyEnvironment},
-         SubmitArgs(catalogue, out.Folder(), {"--resubmit"}),
-         2},
+        {"submit with http_proxy", {proxyEnvironment}, SubmitArgs(catalogue, out.Folder(), {"--resubmit"}), 2},
         {"submit with http_proxy and --no-proxy",
          {proxyEnvironment},
          SubmitArgs(catalogue, out.Folder(), {"--resubmit", "--no-proxy"}),
@@ -274,10 +272,11 @@ TEST_F(SubmitEdges, EveryCommandThatFetchesGoesThroughTheProxy) {
     for (const auto& seen : proxy.Requests())
         EXPECT_EQ(seen.proxyAuthorization, "Basic YW5uOnMzY3JldA==") << seen.requestLine; // ann:s3cret
     // Nothing written to disk holds the credentials either.
-    for (const fs::path folder : {dir.Path(), out.Path()}) {
+    for (const fs::path& folder : {dir.Path(), out.Path()}) {
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file())
+            if (entry.is_regular_file()) {
                 EXPECT_EQ(ReadFile(entry.path()).find("s3cret"), std::string::npos) << entry.path();
+            }
         }
     }
 }
@@ -319,8 +318,8 @@ TEST_F(SubmitEdges, SmallFaultsGetAClearMessageOrTheSoundBehaviour) {
     const std::string deepPage = sites.SetPage("form1", deep);
     // A server whose answer has a 1 MiB header line.
     test::RawHttpServer giant([](const std::string&) {
-        return test::RawHttpServer::Response("200 OK", "<html>hi</html>", "X-Giant: " + std::string(1 << 20, 'g') +
-                                                                              "\r\n");
+        return test::RawHttpServer::Response("200 OK", "<html>hi</html>",
+                                             "X-Giant: " + std::string(1 << 20, 'g') + "\r\n");
     });
     const std::string giantCatalogue =
         test::WriteScrambledFile(dir.Path() / "giant.ini",
@@ -341,7 +340,9 @@ TEST_F(SubmitEdges, SmallFaultsGetAClearMessageOrTheSoundBehaviour) {
     const Case cases[] = {
         {"an empty catalogue path", SubmitArgs("", out.Folder()), 2,
          "tarvelin-cli: submit: --catalogue: the file name must not be empty\n"},
-        {"an empty history path", {"submit", "--pad", "http://127.0.0.1/p.xml", "--all", "--history", ""}, 2,
+        {"an empty history path",
+         {"submit", "--pad", "http://127.0.0.1/p.xml", "--all", "--history", ""},
+         2,
          "tarvelin-cli: submit: --history: the file name must not be empty\n"},
         {"an empty output folder", SubmitArgs(catalogue, ""), 2,
          "tarvelin-cli: submit: --output: the folder must not be empty\n"},
@@ -351,26 +352,41 @@ TEST_F(SubmitEdges, SmallFaultsGetAClearMessageOrTheSoundBehaviour) {
          "tarvelin-cli: submit: --catalogue: " + fifo + " is a FIFO (named pipe), not a catalogue file\n"},
         {"a catalogue that is missing", SubmitArgs(dir.Folder() + "none.ini", out.Folder()), 2,
          "tarvelin-cli: submit: --catalogue: no such file: " + dir.Folder() + "none.ini\n"},
-        {"check with an empty catalogue path", {"check", "--catalogue", ""}, 2,
+        {"check with an empty catalogue path",
+         {"check", "--catalogue", ""},
+         2,
          "tarvelin-cli: check: --catalogue: the file name must not be empty\n"},
-        {"check with a catalogue that is a FIFO", {"check", "--catalogue", fifo}, 2,
+        {"check with a catalogue that is a FIFO",
+         {"check", "--catalogue", fifo},
+         2,
          "tarvelin-cli: check: --catalogue: " + fifo + " is a FIFO (named pipe), not a catalogue file\n"},
-        {"history with an empty path", {"history", "--history", ""}, 2,
+        {"history with an empty path",
+         {"history", "--history", ""},
+         2,
          "tarvelin-cli: history: --history: the file name must not be empty\n"},
-        {"sites with an empty catalogue path", {"sites", "--catalogue", ""}, 2,
+        {"sites with an empty catalogue path",
+         {"sites", "--catalogue", ""},
+         2,
          "tarvelin-cli: sites: --catalogue: the file name must not be empty\n"},
-        {"a misspelt command", {"sumbit", "--pad", "x"}, 2,
+        {"a misspelt command",
+         {"sumbit", "--pad", "x"},
+         2,
          "tarvelin-cli: unknown command \"sumbit\" (did you mean \"submit\"?); `tarvelin-cli --help` lists the "
          "commands\n"},
-        {"an unknown command", {"frobnicate"}, 2,
+        {"an unknown command",
+         {"frobnicate"},
+         2,
          "tarvelin-cli: unknown command \"frobnicate\"; `tarvelin-cli --help` lists the commands\n"},
         {"learn of a form nested 300 deep", {"learn", deepPage, "--name", "Deep"}, 0, "padurl=pad", true},
         {"check of a form nested 300 deep", {"check", "--catalogue", catalogue}, 0, "1 ok (1 site)\n", true},
         {"learn of a page with a 1 MiB header line", {"learn", giant.Base() + "/form"}, 1, headerTooLong},
-        {"check-pad of a file with a 1 MiB header line", {"check-pad", giant.Base() + "/pad.xml"}, 1, headerTooLong,
+        {"check-pad of a file with a 1 MiB header line",
+         {"check-pad", giant.Base() + "/pad.xml"},
+         1,
+         headerTooLong,
          true},
         {"submit to a site with a 1 MiB header line", SubmitArgs(giantCatalogue, out.Folder()), 1,
-         "[1/1] Giant: No response (" + headerTooLong + ")\n", true},
+         "[1/1] Giant: Incomplete answer (" + headerTooLong + ")\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,28 +413,31 @@ TEST_F(SubmitEdges, ControlBytesFromTheCatalogueNeverReachTheReport) {
 }
 
 // A disk that fills while the report is written (a file size limit on the program) closes the report with the
-// cause; every site's line is printed once, and the history keeps the row whose report line was lost as "report
-// failed".
+// cause, and every site's line is printed once: the site whose row was lost reads "Report failed".
 TEST_F(SubmitEdges, AReportThatFillsTheDiskSaysWhyAndWhereItStopped) {
     const std::string catalogue = WriteCatalogue(dir, sites.Base(), {"One", "Two", "Three"});
-    {
-        TempDir out;
-        // The opening of the report and a little more fit; the rows do not.
-        const ProcessResult result =
-            RunProgram("/usr/bin/prlimit", {"--fsize=2200", BuiltProgram("tarvelin-cli"), "submit", "--no-pad-check",
-                                            "--no-history", "--jobs", "1", "--pad", "http://127.0.0.1/pad.xml", "--all",
-                                            "--catalogue", catalogue, "--output", out.Folder()});
-        EXPECT_EQ(result.exitCode, 1) << result.err;
-        const std::string cause = "Report failed: cannot write " + out.Folder() + "Report.html: File too large";
-        const std::vector<std::string> lines = Lines(result.out);
-        ASSERT_GE(lines.size(), 4u) << result.out;
-        EXPECT_EQ(lines[0], "[1/3] One: Report failed (Done, unknown)") << result.out;
-        EXPECT_EQ(lines[1], "[2/3] Two: Done, unknown") << result.out;
-        EXPECT_EQ(lines[2], "[3/3] Three: Done, unknown") << result.out;
-        EXPECT_EQ(lines[3], "2 done, 1 report failed (3 sites)") << result.out;
-        EXPECT_EQ(lines.back(), "Report incomplete: " + out.Folder() + "Report.html (" + cause + ")");
-        EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
-    }
+    TempDir out;
+    const std::vector<std::string> args = SubmitArgs(catalogue, out.Folder(), {"--resubmit", "--jobs", "1"});
+    // A whole run first, to learn where the report's second row starts in this folder.
+    ASSERT_EQ(Cli(args).exitCode, 0);
+    const std::string whole = ReadFile(out.Path() / "Report.html");
+    const auto secondRow = whole.find("<tr>", whole.find("<tr>", whole.find("</tr>")) + 1);
+    ASSERT_NE(secondRow, std::string::npos);
+
+    // The same run again, with the disk full a few bytes into the second row. The limit holds for every file the
+    // program writes, a history's too: the history's part is shown by RunHistoryEngine's test of a broken report.
+    std::vector<std::string> limited = {"--fsize=" + std::to_string(secondRow + 10), BuiltProgram("tarvelin-cli")};
+    limited.insert(limited.end(), args.begin(), args.end());
+    const ProcessResult result = RunProgram("/usr/bin/prlimit", limited);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string cause = "Report failed: cannot write " + out.Folder() + "Report.html: File too large";
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"[1/3] One: Done, unknown", "[2/3] Two: Report failed (Done), unknown",
+                                        "[3/3] Three: Done, unknown", "2 done, 1 report failed (3 sites)",
+                                        "3 sites: 2 unknown, 1 not done",
+                                        "Report incomplete: " + out.Folder() + "Report.html (" + cause + ")"}));
+    EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(out.Path() / "Report.html"), whole.substr(0, secondRow + 10));
 }
 
 } // namespace

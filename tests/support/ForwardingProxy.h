@@ -53,8 +53,8 @@ public:
     // The proxy's address as a client names it: "http://127.0.0.1:PORT", with `credentials` ("ann:secret") when
     // given.
     [[nodiscard]] std::string Url(const std::string& credentials = {}) const {
-        return "http://" + (credentials.empty() ? std::string{} : credentials + "@") + "127.0.0.1:" +
-               std::to_string(m_port);
+        return "http://" + (credentials.empty() ? std::string{} : credentials + "@") +
+               "127.0.0.1:" + std::to_string(m_port);
     }
     [[nodiscard]] std::vector<Seen> Requests() const {
         std::lock_guard lock(m_mutex);

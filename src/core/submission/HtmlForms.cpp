@@ -249,10 +249,9 @@ HtmlPage ParseHtmlPage(std::string_view html) {
     const std::string terminated(html);
     const char* encoding =
         xmlCheckUTF8(reinterpret_cast<const unsigned char*>(terminated.c_str())) != 0 ? "UTF-8" : nullptr;
-    const std::unique_ptr<xmlDoc, DocFree> doc(
-        htmlReadMemory(terminated.data(), static_cast<int>(terminated.size()), nullptr, encoding,
-                       HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER |
-                           XML_PARSE_HUGE));
+    const std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
+        terminated.data(), static_cast<int>(terminated.size()), nullptr, encoding,
+        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER | XML_PARSE_HUGE));
     if (doc == nullptr)
         return {};
     FormCollector collector;

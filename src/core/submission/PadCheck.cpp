@@ -44,7 +44,8 @@ PadCheckResult CheckPadFile(Transfer& transfer, const std::string& url) {
     if (body.capExceeded)
         return NotFetched("larger than 16 MiB", fetch.httpStatus);
     if (!fetch.Ok())
-        return NotFetched(fetch.sent ? "no answer: " + FetchFailureReason(fetch, transfer.RequestTimeout()) : fetch.error,
+        return NotFetched(fetch.sent ? "no answer: " + FetchFailureReason(fetch, transfer.RequestTimeout())
+                                     : fetch.error,
                           fetch.httpStatus);
     if (fetch.httpStatus >= 400)
         return NotFetched("HTTP " + std::to_string(fetch.httpStatus), fetch.httpStatus);

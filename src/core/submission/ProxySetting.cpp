@@ -11,9 +11,9 @@ namespace {
 
 // Where the credentials are: the text between the scheme's "://" (or the start) and the last "@" before the path.
 struct Parts {
-    std::size_t authority = 0;            // first byte after "scheme://", 0 without a scheme
+    std::size_t authority = 0;               // first byte after "scheme://", 0 without a scheme
     std::size_t at = std::string_view::npos; // the "@" that ends the credentials, npos when there are none
-    std::size_t end = 0;                  // one past the authority (before "/", "?" or "#")
+    std::size_t end = 0;                     // one past the authority (before "/", "?" or "#")
 };
 
 Parts Split(std::string_view url) {

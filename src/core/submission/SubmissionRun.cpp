@@ -479,10 +479,10 @@ void SubmissionRun::FinishRun() {
         // The report was closed by a row that could not be written: what it holds ends there.
         if (m_reportIncomplete) {
             const std::string& cause = m_env.report.LastError();
-            m_env.messages.ShowMessage({"Error",
-                                        "Report incomplete: " + m_env.report.Path() +
-                                            (cause.empty() ? std::string{} : " (" + cause + ")"),
-                                        MessageIcon::Warning});
+            m_env.messages.ShowMessage(
+                {"Error",
+                 "Report incomplete: " + m_env.report.Path() + (cause.empty() ? std::string{} : " (" + cause + ")"),
+                 MessageIcon::Warning});
         }
         m_reportClosed = true;
     }

@@ -108,9 +108,9 @@ private:
     SitesPage* m_sites;
     SubmissionPage* m_submission;
 
-    std::string m_catalogue;    // the site data file's path bytes, as the run's answers record it
-    std::string m_outputFolder; // Report.html and the answer files, as path bytes
-    ProxySetting m_proxy;       // as the settings said when the last run was prepared
+    std::string m_catalogue;       // the site data file's path bytes, as the run's answers record it
+    std::string m_outputFolder;    // Report.html and the answer files, as path bytes
+    ProxySetting m_proxy;          // as the settings said when the last run was prepared
     OutputFolderLock m_folderLock; // held from a new run's start until it has finished
     bool m_sitesPending = true;
     bool m_endRequested = false;

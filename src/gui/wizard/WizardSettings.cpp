@@ -52,8 +52,9 @@ ProxySetting ReadProxy(std::string& problem) {
     if (QString::fromStdString(value).compare(QStringLiteral("none"), Qt::CaseInsensitive) == 0)
         return {ProxySetting::Mode::None, {}};
     if (const std::string why = ProxyProblem(value); !why.empty()) {
-        problem = "The proxy setting (Proxy in the [WizardTemplate] group of ~/.config/Wizards.conf) cannot be used: " +
-                  why + ".";
+        problem =
+            "The proxy setting (Proxy in the [WizardTemplate] group of ~/.config/Wizards.conf) cannot be used: " + why +
+            ".";
         return {};
     }
     return {ProxySetting::Mode::Given, value};

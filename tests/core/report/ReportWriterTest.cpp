@@ -156,7 +156,8 @@ struct RowCase {
 TEST(ReportWriter, RowLinesEscapeOutsideTextAndQuoteEveryLink) {
     const std::vector<RowCase> cases = {
         {"markup in the site name and url is shown as text",
-         {R"(A&B <b>"x"</b>)", R"(http://h/?a=1&b=2"><script>)", "http://h/s", "/t/rs_A&B <b>_x_<_b>.html", "Done", "", true},
+         {R"(A&B <b>"x"</b>)", R"(http://h/?a=1&b=2"><script>)", "http://h/s", "/t/rs_A&B <b>_x_<_b>.html", "Done", "",
+          true},
          {"<tr>",
           R"(<td width="20%"><font face=verdana size=3><a href="http://h/?a=1&amp;b=2&quot;&gt;&lt;script&gt;">A&amp;B &lt;b&gt;&quot;x&quot;&lt;/b&gt;&nbsp;</a></font></td>)",
           R"(<td width="40%"><font face=verdana size=3><a href="http://h/s">http://h/s&nbsp;</a></font></td>)",
@@ -182,7 +183,8 @@ TEST(ReportWriter, RowLinesEscapeOutsideTextAndQuoteEveryLink) {
         {"control bytes and NUL never reach the page: line breaks and tabs become spaces, the rest go",
          {std::string("Bell\x07Nul") + '\0' + "Esc\x1b[2J\x7F", "http://u/\x01", "http://p/\r\nx", "", "No response",
           "line\none\ttab", false},
-         {"<tr>", R"(<td width="20%"><font face=verdana size=3><a href="http://u/">BellNulEsc[2J&nbsp;</a></font></td>)",
+         {"<tr>",
+          R"(<td width="20%"><font face=verdana size=3><a href="http://u/">BellNulEsc[2J&nbsp;</a></font></td>)",
           R"(<td width="40%"><font face=verdana size=3><a href="http://p/  x">http://p/  x&nbsp;</a></font></td>)",
           R"(<td width="30%"><font face=verdana size=3>No response (line one tab)</font></td>)", "</tr>"}},
     };
@@ -335,8 +337,7 @@ TEST(ReportWriter, AReportThatCannotBeCreatedFails) {
         {"a folder that does not exist", dir.Folder() + "missing/Report.html",
          "Report failed: cannot create " + dir.Folder() + "missing/Report.html: No such file or directory"},
         {"a path that is a folder", dir.Folder(), "Report failed: cannot create " + dir.Folder() + ": Is a directory"},
-        {"a device that is always full", "/dev/full",
-         "Report failed: cannot write /dev/full: No space left on device"},
+        {"a device that is always full", "/dev/full", "Report failed: cannot write /dev/full: No space left on device"},
     };
     for (const auto& [what, place, failure] : places) {
         SCOPED_TRACE(what);

@@ -37,8 +37,8 @@ TEST(OutputFolderLock, ASecondRunIntoTheFolderIsRefusedUntilTheFirstLetsGo) {
     EXPECT_TRUE(first.Held());
 
     OutputFolderLock second;
-    EXPECT_EQ(second.Acquire(dir.Folder()), "the output folder " + dir.Folder() + " is in use by another run (process " +
-                                                std::to_string(::getpid()) +
+    EXPECT_EQ(second.Acquire(dir.Folder()), "the output folder " + dir.Folder() +
+                                                " is in use by another run (process " + std::to_string(::getpid()) +
                                                 "); wait for it to end or choose another folder");
     EXPECT_FALSE(second.Held());
     // The folder named without its "/" is the same folder.
@@ -56,7 +56,8 @@ TEST(OutputFolderLock, AFolderWhereNoLockCanBeMadeIsNamedWithTheCause) {
               "cannot lock the output folder " + dir.Folder() + "missing/: No such file or directory");
     // A link planted under the lock file's name is not followed.
     fs::create_symlink(dir.Path() / "elsewhere", dir.Path() / OutputFolderLock::kFileName);
-    EXPECT_NE(lock.Acquire(dir.Folder()).find("cannot lock the output folder " + dir.Folder() + ": "), std::string::npos);
+    EXPECT_NE(lock.Acquire(dir.Folder()).find("cannot lock the output folder " + dir.Folder() + ": "),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
 }
 

@@ -34,8 +34,9 @@ TEST(ProxySetting, AddressesAreCheckedAndShownWithoutCredentials) {
         {"http://ann:p@ss@proxy:3128", "", "http://***@proxy:3128", "http://proxy:3128"},
         {"ann:secret@proxy", "", "***@proxy", "proxy"},
         {"", "the proxy address is empty", "", ""},
-        {"ftp://ann:secret@proxy:21", "ftp://***@proxy:21: a proxy is reached over http, https, socks4, socks4a, "
-                                      "socks5 or socks5h",
+        {"ftp://ann:secret@proxy:21",
+         "ftp://***@proxy:21: a proxy is reached over http, https, socks4, socks4a, "
+         "socks5 or socks5h",
          "ftp://***@proxy:21", "ftp://proxy:21"},
         {"http://ann:secret@:3128", "http://***@:3128: no host name", "http://***@:3128", "http://:3128"},
         {"http://proxy:port", "http://proxy:port: the port is not a number from 1 to 65535", "http://proxy:port",
