@@ -326,8 +326,12 @@ void RunController::PreselectSet1FromPad() {
 }
 
 void RunController::OnStop() {
-    if (m_run)
-        m_run->Stop();
+    if (!m_run)
+        return;
+    m_run->Stop();
+    // A paused run ends here at once; one that is working lets go of the folder when it has returned.
+    if (!m_run->IsActive() && !m_run->IsPaused())
+        m_folderLock.Release();
 }
 
 void RunController::OnPauseOrResume() {
