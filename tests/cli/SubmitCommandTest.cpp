@@ -674,11 +674,11 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
             expected.push_back(c.verdicts);
         expected.push_back("Report: " + out + "Report.html");
         EXPECT_EQ(Lines(result.out), expected);
-        // No part file is left behind.
+        // No part file is left behind; the folder's lock file stays for the next run.
         std::set<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(outPath))
             files.insert(entry.path().filename().string());
-        EXPECT_EQ(files, (std::set<std::string>{"Report.html", "rs_Get.html", "rs_Post.html"}));
+        EXPECT_EQ(files, (std::set<std::string>{".tarvelin-run.lock", "Report.html", "rs_Get.html", "rs_Post.html"}));
         const std::string report = ReadFile(outPath / "Report.html");
         EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
         for (const std::string name : {"Post", "Get"}) {
