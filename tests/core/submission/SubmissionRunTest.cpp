@@ -34,6 +34,7 @@
 namespace tarvelin {
 namespace {
 
+using test::BreakableReport;
 using test::FakeConnectivity;
 using test::NavButton;
 using test::ReadFile;
