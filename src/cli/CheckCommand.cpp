@@ -1,7 +1,9 @@
 #include "Commands.h"
 
-#include "TimeoutOption.h"
 #include "JsonText.h"
+#include "PathOptions.h"
+#include "ProxyOption.h"
+#include "TimeoutOption.h"
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "catalogue/CatalogueLocation.h"
@@ -36,6 +38,8 @@ struct CheckOptions {
     int jobs = 8;
     bool json = false;
     double timeoutSeconds = 30;
+    CLI::Option* catalogueOption = nullptr;
+    ProxyOptions proxy;
 };
 
 int UsageError(const std::string& line) {
@@ -80,10 +84,18 @@ std::string JsonSite(std::size_t position, const SiteRecord& record, const SiteC
 }
 
 int Check(const CheckOptions& options) {
+    if (const std::string empty = EmptyPathProblem(*options.catalogueOption, options.catalogue); !empty.empty())
+        return UsageError(empty);
+    std::string proxyProblem;
+    const ProxySetting proxy = ChosenProxy(options.proxy, proxyProblem);
+    if (!proxyProblem.empty())
+        return UsageError(proxyProblem);
     const bool catalogueGiven = !options.catalogue.empty();
     const std::string path = catalogueGiven ? options.catalogue : FoundCatalogue();
-    if (catalogueGiven && !std::filesystem::is_regular_file(path))
-        return UsageError("--catalogue: no such file: " + path);
+    if (catalogueGiven) {
+        if (const std::string problem = CatalogueFileProblem(path); !problem.empty())
+            return UsageError("--catalogue: " + problem);
+    }
     if (path.empty())
         return 1;
 
@@ -110,6 +122,7 @@ int Check(const CheckOptions& options) {
 
     SiteChecker checker;
     checker.SetTimeout(TimeoutMilliseconds(options.timeoutSeconds));
+    checker.SetProxy(proxy);
     std::array<int, kCheckVerdictCount> counts{};
     std::vector<std::string> json(records.size());
     const std::string total = std::to_string(records.size());
@@ -148,7 +161,8 @@ void AddCheckCommand(CLI::App& app, int& exitCode) {
         "check", "Fetch each site's submission page and say whether its form is still what the catalogue says: ok, "
                  "form changed, moved, gone or no answer. Nothing is submitted. Exit status: 0 when every site is ok, "
                  "1 when some are not, 2 on bad usage.");
-    command->add_option("--catalogue", options->catalogue, "Site data file (default: projenc.ini beside the program)");
+    options->catalogueOption = command->add_option("--catalogue", options->catalogue,
+                                                   "Site data file (default: projenc.ini beside the program)");
     auto* site = command->add_option("--site", options->sites, "A site to check, by its name (repeatable)")
                      ->type_name("NAME")
                      ->expected(1)
@@ -159,6 +173,7 @@ void AddCheckCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1, kMaxSitesAtOnce));
     command->add_flag("--json", options->json, "Print the verdicts as one JSON document, sites in catalogue order");
     AddTimeoutOption(*command, options->timeoutSeconds, "Seconds to wait for one page (default 30)");
+    AddProxyOptions(*command, options->proxy);
     command->callback([options, &exitCode] { exitCode = Check(*options); });
 }
 

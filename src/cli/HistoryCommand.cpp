@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "MessageSink.h"
+#include "PathOptions.h"
 #include "SubmitViews.h"
 #include "history/RunHistory.h"
 #include "submission/SiteStatus.h"
@@ -35,6 +36,7 @@ struct HistoryOptions {
     std::string pad;
     bool sites = false;
     bool json = false;
+    CLI::Option* historyOption = nullptr;
 };
 
 // "2026-12-16T19:55:01Z"
@@ -178,6 +180,10 @@ std::string JsonArray(const std::vector<std::string>& objects) {
 }
 
 int ShowHistory(const HistoryOptions& options) {
+    if (const std::string empty = EmptyPathProblem(*options.historyOption, options.history); !empty.empty()) {
+        std::cerr << "tarvelin-cli: history: " << empty << "\n";
+        return 2;
+    }
     const std::string path = options.history.empty() ? DefaultHistoryPath() : options.history;
     const std::string none =
         options.sites ? "no site outcomes recorded for " + Printable(options.pad) + "\n" : "no runs recorded\n";
@@ -221,9 +227,10 @@ void AddHistoryCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<HistoryOptions>();
     auto* history = app.add_subcommand(
         "history", "List the recorded runs, newest first, or with --pad URL --sites each site's last outcome");
-    history->add_option("--history", options->history,
-                        "Run history database (default: $XDG_DATA_HOME/tarvelin/history.sqlite3, or "
-                        "~/.local/share/tarvelin/history.sqlite3)");
+    options->historyOption =
+        history->add_option("--history", options->history,
+                            "Run history database (default: $XDG_DATA_HOME/tarvelin/history.sqlite3, or "
+                            "~/.local/share/tarvelin/history.sqlite3)");
     auto* pad = history->add_option("--pad", options->pad, "Only the runs of this PAD URL");
     history->add_flag("--sites", options->sites, "Each site's last outcome for the PAD URL given with --pad")
         ->needs(pad);

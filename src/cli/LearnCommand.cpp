@@ -1,7 +1,8 @@
 #include "Commands.h"
 
-#include "TimeoutOption.h"
+#include "ProxyOption.h"
 #include "SubmitViews.h"
+#include "TimeoutOption.h"
 #include "submission/AnswerFile.h"
 #include "submission/CurlSession.h"
 #include "submission/EncDec.h"
@@ -30,6 +31,7 @@ struct LearnOptions {
     int form = 0;
     std::string padField;
     double timeoutSeconds = 30;
+    ProxyOptions proxy;
 };
 
 void Say(const std::string& line) {
@@ -41,11 +43,18 @@ int Learn(const LearnOptions& options) {
         Say("URL: the submission page's address must not be empty");
         return kUsageError;
     }
+    std::string proxyProblem;
+    const ProxySetting proxy = ChosenProxy(options.proxy, proxyProblem);
+    if (!proxyProblem.empty()) {
+        Say(proxyProblem);
+        return kUsageError;
+    }
 
     // The page is read as a check reads it: a run's rules, time-out and answer cap.
     const auto timeout = TimeoutMilliseconds(options.timeoutSeconds);
     Transfer transfer;
     transfer.SetRequestTimeout(timeout);
+    transfer.SetProxy(proxy);
     CappedBody page;
     const curl::FetchResult fetch = transfer.Fetch(EncodeUnsafeLinkBytes(options.url), page.Sink());
     if (page.capExceeded) {
@@ -98,6 +107,7 @@ void AddLearnCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1, 1 << 20));
     command->add_option("--pad-field", options->padField, "The field that takes the PAD file's URL, by its name");
     AddTimeoutOption(*command, options->timeoutSeconds, "Seconds to wait for the page (default 30)");
+    AddProxyOptions(*command, options->proxy);
     command->callback([options, &exitCode] { exitCode = Learn(*options); });
 }
 

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "PadReportText.h"
+#include "ProxyOption.h"
 #include "SubmitViews.h"
 #include "TimeoutOption.h"
 #include "pad/PadUrl.h"
@@ -23,6 +24,7 @@ struct PadCheckOptions {
     std::string url;
     double timeoutSeconds = 30;
     bool json = false;
+    ProxyOptions proxy;
 };
 
 int CheckPad(const PadCheckOptions& options) {
@@ -31,8 +33,15 @@ int CheckPad(const PadCheckOptions& options) {
         std::fprintf(stderr, "tarvelin-cli: check-pad: %s (got \"%s\")\n", problem.c_str(), Printable(url).c_str());
         return kUsageError;
     }
+    std::string proxyProblem;
+    const ProxySetting proxy = ChosenProxy(options.proxy, proxyProblem);
+    if (!proxyProblem.empty()) {
+        std::fprintf(stderr, "tarvelin-cli: check-pad: %s\n", proxyProblem.c_str());
+        return kUsageError;
+    }
     Transfer transfer;
     transfer.SetRequestTimeout(TimeoutMilliseconds(options.timeoutSeconds));
+    transfer.SetProxy(proxy);
     const PadCheckResult result = CheckPadFile(transfer, url);
     if (options.json)
         std::printf("%s\n", PadReportJson(url, result).c_str());
@@ -55,6 +64,7 @@ void AddPadCheckCommand(CLI::App& app, int& exitCode) {
         "without errors, 1 with errors, 2 on bad usage.");
     command->add_option("URL", options->url, "The PAD file's URL (http:// or https://)")->required();
     AddTimeoutOption(*command, options->timeoutSeconds, "Seconds to wait for an answer (default 30)");
+    AddProxyOptions(*command, options->proxy);
     command->add_flag("--json", options->json, "Print the findings as one JSON object (see the README)");
     command->callback([options, &exitCode] { exitCode = CheckPad(*options); });
 }

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "PathOptions.h"
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "catalogue/CatalogueLocation.h"
@@ -48,10 +49,16 @@ int ListSites(const std::string& catalogue) {
 void AddSitesCommand(CLI::App& app, int& exitCode) {
     auto catalogue = std::make_shared<std::string>();
     auto* sites = app.add_subcommand("sites", "List the enabled sites of the catalogue, one \"name<TAB>url\" a line");
-    sites->add_option("--catalogue", *catalogue,
-                      "Site data file (default: the first projenc.ini beside the program, in $XDG_DATA_HOME/tarvelin/, "
-                      "in ../share/tarvelin/ from the program or in each of $XDG_DATA_DIRS/tarvelin/)");
-    sites->callback([catalogue, &exitCode] {
+    auto* catalogueOption = sites->add_option(
+        "--catalogue", *catalogue,
+        "Site data file (default: the first projenc.ini beside the program, in $XDG_DATA_HOME/tarvelin/, "
+        "in ../share/tarvelin/ from the program or in each of $XDG_DATA_DIRS/tarvelin/)");
+    sites->callback([catalogue, catalogueOption, &exitCode] {
+        if (const std::string empty = EmptyPathProblem(*catalogueOption, *catalogue); !empty.empty()) {
+            std::fprintf(stderr, "tarvelin-cli: sites: %s\n", empty.c_str());
+            exitCode = 2;
+            return;
+        }
         const std::string path = catalogue->empty() ? FoundCatalogue() : *catalogue;
         exitCode = path.empty() ? 1 : ListSites(path);
     });

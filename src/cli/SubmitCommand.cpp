@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "PathOptions.h"
+#include "ProxyOption.h"
 #include "TimeoutOption.h"
 #include "SubmitCategories.h"
 #include "SubmitConnectivity.h"
@@ -10,6 +12,8 @@
 #include "catalogue/CatalogueLocation.h"
 #include "submission/CurlSession.h"
 #include "submission/EncDec.h"
+#include "submission/AnswerFile.h"
+#include "submission/OutputFolderLock.h"
 #include "submission/SubmissionProfile.h"
 #include "history/RunHistory.h"
 #include "pad/PadUrl.h"
@@ -57,6 +61,8 @@ struct SubmitOptions {
     double timeoutSeconds = 30;
     int jobs = 8;
     CLI::Option* outputOption = nullptr;
+    CLI::Option* catalogueOption = nullptr;
+    CLI::Option* historyOption = nullptr;
     CLI::Option* firstTimeOption = nullptr;
     std::string history;
     bool resubmit = false;
@@ -66,6 +72,7 @@ struct SubmitOptions {
     bool noPadCheck = false;
     bool noHistory = false;
     std::string verdictRules;
+    ProxyOptions proxy;
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -278,19 +285,30 @@ std::string NeedPersonLine(const RunSummary& summary) {
 
 // Where the run reads and writes, from the options: the catalogue and the output folder (made unless a dry run).
 // A usage error's exit status when they cannot be used.
-std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& cataloguePath, std::string& appPath) {
+std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& cataloguePath, std::string& appPath,
+                                ProxySetting& proxy) {
     if (options.padUrl.empty())
         return UsageError("--pad: the PAD file's URL must not be empty");
     if (const std::string problem = PadUrlProblem(options.padUrl); !problem.empty())
         return UsageError("--pad: " + problem);
     if (options.sites.empty() && !options.all && !options.retryFailed)
         return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
-    if (options.outputOption->count() > 0 && options.output.empty())
-        return UsageError("--output: the folder must not be empty");
+    for (const std::string& empty : {EmptyPathProblem(*options.outputOption, options.output, true),
+                                     EmptyPathProblem(*options.catalogueOption, options.catalogue),
+                                     EmptyPathProblem(*options.historyOption, options.history)}) {
+        if (!empty.empty())
+            return UsageError(empty);
+    }
+    std::string proxyProblem;
+    proxy = ChosenProxy(options.proxy, proxyProblem);
+    if (!proxyProblem.empty())
+        return UsageError(proxyProblem);
     const bool catalogueGiven = !options.catalogue.empty();
     cataloguePath = catalogueGiven ? options.catalogue : FoundCatalogue();
-    if (catalogueGiven && !std::filesystem::is_regular_file(cataloguePath))
-        return UsageError("--catalogue: no such file: " + cataloguePath);
+    if (catalogueGiven) {
+        if (const std::string problem = CatalogueFileProblem(cataloguePath); !problem.empty())
+            return UsageError("--catalogue: " + problem);
+    }
     if (cataloguePath.empty())
         return 1;
     appPath = AsFolder(options.output.empty() ? DefaultOutputFolder() : options.output);
@@ -327,20 +345,41 @@ std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, R
     return std::nullopt;
 }
 
-// The closing lines: the summary, what the sites said, who needs a person, and where the report is.
-void PrintEnd(const RunSummary& summary, const std::string& report, bool reportComplete) {
+// The closing lines: the summary, what the sites said, who needs a person, and where the report is (or why there
+// is none).
+void PrintEnd(const RunSummary& summary, const ReportWriter& report, bool reportComplete) {
     std::printf("%s\n", SummaryLine(summary).c_str());
     if (summary.Judged() > 0)
         std::printf("%s\n", VerdictLine(summary).c_str());
     if (const std::string needPerson = NeedPersonLine(summary); !needPerson.empty())
         std::printf("%s\n", needPerson.c_str());
-    std::printf("%s: %s\n", reportComplete ? "Report" : "Report incomplete", report.c_str());
+    if (reportComplete)
+        std::printf("Report: %s\n", report.Path().c_str());
+    else if (!report.EverStarted() && report.LastError().empty())
+        std::printf("No report was written\n");
+    else if (!report.EverStarted())
+        std::printf("No report was written (%s)\n", report.LastError().c_str());
+    else if (report.LastError().empty())
+        std::printf("Report incomplete: %s\n", report.Path().c_str());
+    else
+        std::printf("Report incomplete: %s (%s)\n", report.Path().c_str(), report.LastError().c_str());
 }
 
 int Submit(const SubmitOptions& options) {
     std::string cataloguePath, appPath;
-    if (const auto usage = ResolvePaths(options, cataloguePath, appPath))
+    ProxySetting proxy;
+    if (const auto usage = ResolvePaths(options, cataloguePath, appPath, proxy))
         return *usage;
+    // One run at a time in an output folder; what a run that was killed there left half-written goes first.
+    OutputFolderLock folderLock;
+    if (!options.dryRun) {
+        if (const std::string refused = folderLock.Acquire(appPath); !refused.empty()) {
+            std::fprintf(stderr, "tarvelin-cli: submit: %s\n", Printable(refused).c_str());
+            return 1;
+        }
+        if (folderLock.Held())
+            (void)RemoveLeftoverPartFiles(appPath);
+    }
 
     TerminalMessages terminal;
     CountingMessages messages(terminal);
@@ -350,7 +389,7 @@ int Submit(const SubmitOptions& options) {
     SubmitEvents events(g_interrupted, stderr);
     SubmitStatusList status(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     status.SetPrintLines(!options.json);
-    RunSettings settings{cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, ""};
+    RunSettings settings{cataloguePath, appPath, TimeoutMilliseconds(options.timeoutSeconds), options.jobs, "", proxy};
     UseShippedVerdictRules(settings, ProgramFolder(), options.verdictRules);
     RunAssembly assembly(settings, {messages, connectivity, events, status, profile});
     // A rule that cannot be read is an error to mend before a run, not a run whose verdicts silently went missing.
@@ -379,7 +418,7 @@ int Submit(const SubmitOptions& options) {
     // Read once for the check, set 1, the guard and the history; left unread with --no-pad-check.
     PadFile pad;
     if (!options.noPadCheck &&
-        !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), pad, stderr)) {
+        !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), proxy, pad, stderr)) {
         std::fprintf(stderr, "tarvelin-cli: submit: the PAD file %s has errors (--no-pad-check sends it anyway)\n",
                      Printable(options.padUrl).c_str());
         return 1;
@@ -428,7 +467,7 @@ int Submit(const SubmitOptions& options) {
     if (options.json)
         json.PrintSummary(summary, assembly.Report().Path(), reportComplete);
     else
-        PrintEnd(summary, assembly.Report().Path(), reportComplete);
+        PrintEnd(summary, assembly.Report(), reportComplete);
     std::fflush(stdout);
     return summary.AllDone() && reportComplete ? 0 : 1;
 }
@@ -464,7 +503,7 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* all = command->add_flag("--all", options->all, "Submit to every site of the catalogue");
     site->excludes(all);
-    command->add_option(
+    options->catalogueOption = command->add_option(
         "--catalogue", options->catalogue,
         "Site data file (default: the first projenc.ini beside the program, in $XDG_DATA_HOME/tarvelin/ or in "
         "$XDG_DATA_DIRS/tarvelin/)");
@@ -474,13 +513,15 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
         "folder where that cannot be written)");
     command->add_flag("--dry-run", options->dryRun, "Print each selected site's method and request; send nothing");
     AddTimeoutOption(*command, options->timeoutSeconds, "Seconds to wait for one site (default 30)");
+    AddProxyOptions(*command, options->proxy);
     command
         ->add_option("--jobs", options->jobs,
                      "Sites in flight at once, 1 to 64 (default 8); each site still receives exactly one request")
         ->check(CLI::Range(1, kMaxSitesAtOnce));
-    command->add_option("--history", options->history,
-                        "The run history (default: history.sqlite3 in the per-user data folder, "
-                        "~/.local/share/tarvelin/)");
+    options->historyOption =
+        command->add_option("--history", options->history,
+                            "The run history (default: history.sqlite3 in the per-user data folder, "
+                            "~/.local/share/tarvelin/)");
     command->add_flag("--no-history", options->noHistory, "Neither read nor write the run history for this run")
         ->excludes("--history");
     command->add_flag("--resubmit", options->resubmit,

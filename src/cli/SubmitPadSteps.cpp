@@ -9,9 +9,11 @@
 
 namespace tarvelin::cli {
 
-bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, PadFile& pad, std::FILE* err) {
+bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, const ProxySetting& proxy,
+                       PadFile& pad, std::FILE* err) {
     Transfer transfer;
     transfer.SetRequestTimeout(timeout);
+    transfer.SetProxy(proxy);
     PadCheckResult result = CheckPadFile(transfer, url);
     if (!result.pad.problems.empty()) {
         std::fprintf(err, "PAD file %s:\n", Printable(url).c_str());

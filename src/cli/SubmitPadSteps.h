@@ -2,6 +2,7 @@
 
 #include "history/RunHistory.h"
 #include "submission/PadCheck.h"
+#include "submission/ProxySetting.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,8 @@ namespace tarvelin::cli {
 
 // Fetches and checks the PAD file before a run, printing its errors and warnings on `err`. False when it has errors:
 // the run does not start (the caller says how to send it anyway).
-bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, PadFile& pad, std::FILE* err);
+bool CheckPadBeforeRun(const std::string& url, std::chrono::milliseconds timeout, const ProxySetting& proxy,
+                       PadFile& pad, std::FILE* err);
 
 // Category set 1's position named by the PAD file's Program_Category_Class, told on `err`; -1 when set 1 has no
 // such entry (nothing is told).

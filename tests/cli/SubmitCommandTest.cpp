@@ -500,10 +500,12 @@ TEST_F(SubmitCommand, AReportThatCannotBeCreatedEndsTheRunBeforeAnySite) {
     const auto result =
         Submit({"--pad", "http://127.0.0.1/u.xml", "--catalogue", catalogue, "--all", "--output", dir.Folder()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find(" Error:Report failed !"), std::string::npos) << result.err;
+    // The cause is named, and the last line does not speak of an incomplete report where none was ever written.
+    const std::string cause = "Report failed: cannot create " + dir.Folder() + "Report.html: Is a directory";
+    EXPECT_NE(result.err.find("Error: " + cause + "\n"), std::string::npos) << result.err;
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"0 done, 1 not submitted (1 site)",
-                                                           "Report incomplete: " + dir.Folder() + "Report.html"}));
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"0 done, 1 not submitted (1 site)", "No report was written (" + cause + ")"}));
 }
 
 TEST_F(SubmitCommand, AnOutputFolderThatCannotBeMadeIsBadUsage) {
@@ -672,11 +674,11 @@ TEST(SubmitCommandSiteFaults, EachFaultComesOutAlikeOnBothPaths) {
             expected.push_back(c.verdicts);
         expected.push_back("Report: " + out + "Report.html");
         EXPECT_EQ(Lines(result.out), expected);
-        // No part file is left behind.
+        // No part file is left behind; the folder's lock file stays for the next run.
         std::set<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(outPath))
             files.insert(entry.path().filename().string());
-        EXPECT_EQ(files, (std::set<std::string>{"Report.html", "rs_Get.html", "rs_Post.html"}));
+        EXPECT_EQ(files, (std::set<std::string>{".tarvelin-run.lock", "Report.html", "rs_Get.html", "rs_Post.html"}));
         const std::string report = ReadFile(outPath / "Report.html");
         EXPECT_TRUE(report.ends_with("</table>\r\n</BODY>\r\n</HTML>\r\n"));
         for (const std::string name : {"Post", "Get"}) {

@@ -1,7 +1,12 @@
 #include "report/ReportWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace tarvelin {
@@ -53,11 +58,20 @@ constexpr std::array<std::string_view, 28> kOpeningLines = {
 constexpr std::string_view kCellStart = R"(<font face=verdana size=3>)";
 constexpr std::string_view kCellEnd = "</font></td>";
 
-// Texts from the catalogue, the sites' answers and paths may hold markup; they are shown as text.
+// Texts from the catalogue, the sites' answers and paths may hold markup; they are shown as text. Control bytes
+// have no place in a page (a NUL ends some readers' text, others show boxes): line breaks and tabs become spaces,
+// the rest are dropped.
 std::string EscapeHtml(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\r' || c == '\n') {
+            out += ' ';
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F)
+            continue;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -167,52 +181,90 @@ std::string ResponseCell(const ReportRow& row) {
 
 ReportWriter::ReportWriter(std::string reportFile) : m_reportFile(std::move(reportFile)) {}
 
-ReportWriter::~ReportWriter() = default;
+ReportWriter::~ReportWriter() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::string ReportWriter::Fail(const char* doing, int error) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_lastError = std::string(kReportFailed) + ": cannot " + doing + " " + m_reportFile + ": " + std::strerror(error);
+    return m_lastError;
+}
+
+std::string ReportWriter::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail("write", errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
 
 std::string ReportWriter::StartReport() {
-    if (m_stream)
+    if (m_fd >= 0)
         return "";
-    m_stream = std::make_unique<std::ofstream>(m_reportFile, std::ios::binary | std::ios::trunc);
-    if (m_stream->is_open()) {
-        for (const auto line : kOpeningLines)
-            *m_stream << line << kLineEnd;
-        m_stream->flush();
+    m_fd = ::open(m_reportFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (m_fd < 0)
+        return Fail("create", errno);
+    m_everStarted = true;
+    m_lastError.clear();
+    std::string opening;
+    for (const auto line : kOpeningLines) {
+        opening += line;
+        opening += kLineEnd;
     }
-    if (!*m_stream || !m_stream->is_open()) {
-        (void)FinishReport();
-        m_stream.reset();
-        return kReportFailed;
-    }
-    return "";
+    return Write(opening);
 }
 
 std::string ReportWriter::AddReportRow(const ReportRow& row) {
-    if (!m_stream)
+    if (m_fd < 0)
         return "";
-    std::ofstream& out = *m_stream;
-    out << "<tr>" << kLineEnd;
-    out << R"(<td width="20%">)" << kCellStart << AddressCell(row.siteUrl, row.siteName) << kCellEnd << kLineEnd;
-    out << R"(<td width="40%">)" << kCellStart << AddressCell(row.submitPage, row.submitPage) << kCellEnd << kLineEnd;
-    out << R"(<td width="30%">)" << kCellStart << ResponseCell(row) << kCellEnd << kLineEnd;
-    out << "</tr>" << kLineEnd;
-    out.flush();
-    if (!out) {
-        (void)FinishReport();
-        return kReportFailed;
-    }
-    return "";
+    std::string out;
+    out += "<tr>";
+    out += kLineEnd;
+    out += R"(<td width="20%">)";
+    out += kCellStart;
+    out += AddressCell(row.siteUrl, row.siteName);
+    out += kCellEnd;
+    out += kLineEnd;
+    out += R"(<td width="40%">)";
+    out += kCellStart;
+    out += AddressCell(row.submitPage, row.submitPage);
+    out += kCellEnd;
+    out += kLineEnd;
+    out += R"(<td width="30%">)";
+    out += kCellStart;
+    out += ResponseCell(row);
+    out += kCellEnd;
+    out += kLineEnd;
+    out += "</tr>";
+    out += kLineEnd;
+    return Write(out);
 }
 
 std::string ReportWriter::FinishReport() {
-    if (!m_stream)
+    if (m_fd < 0)
         return "";
-    *m_stream << "</table>" << kLineEnd << "</BODY>" << kLineEnd << "</HTML>" << kLineEnd;
-    m_stream->close();
-    const bool failed = m_stream->fail();
-    // A stream that failed once fails for good: keeping it would leave the report "open" for ever, so that no
-    // later run could create a new one. It is let go either way and the failure is reported.
-    m_stream.reset();
-    return failed ? kReportFailed : "";
+    std::string closing;
+    for (const std::string_view line : {"</table>", "</BODY>", "</HTML>"}) {
+        closing += line;
+        closing += kLineEnd;
+    }
+    if (std::string failed = Write(closing); !failed.empty())
+        return failed;
+    // A file that failed once fails for good: it is let go either way, so that a later run can start a new report.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return Fail("close", errno);
+    return "";
 }
 
 } // namespace tarvelin

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <fstream>
-#include <memory>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -22,9 +21,10 @@ struct ReportRow {
 };
 
 // Writes Report.html line by line while a run goes on, CR LF after every line. Texts from the catalogue, the
-// answers and paths are escaped for HTML and every link target is quoted; only http and https addresses and the
-// answer files become links, any other address is shown as text. Each operation is flushed at its end, so the
-// file grows with the run and a write error is seen by the operation that caused it.
+// answers and paths are escaped for HTML and every link target is quoted; control bytes (NUL included) never reach
+// the page: tab, CR and LF become spaces, the others are dropped. Only http and https addresses and the answer files
+// become links, any other address is shown as text. Each operation is written at its end, so the file grows with
+// the run and a write error is seen, with its cause, by the operation that caused it.
 //   AddReportRow({"A&B", "http://a/", "http://a/s", "/t/rs_A&B.html", "Done", "", true}) writes
 //     <tr>
 //     <td width="20%"><font face=verdana size=3><a href="http://a/">A&amp;B&nbsp;</a></font></td>
@@ -36,20 +36,34 @@ public:
     explicit ReportWriter(std::string reportFile);
     ~ReportWriter();
 
-    // "" on success, also when a report is already open; "Report failed" on error.
+    // The failures below say what failed and why, the path and the system's words:
+    //   "Report failed: cannot create /out/Report.html: Is a directory"
+    //   "Report failed: cannot write /out/Report.html: No space left on device"
+
+    // "" on success, also when a report is already open; the failure otherwise.
     std::string StartReport();
-    // "" on success and when no report is open; "Report failed" on error (the report is then closed).
+    // "" on success and when no report is open; the failure otherwise (the report is then closed).
     std::string AddReportRow(const ReportRow& row);
-    // "" on success and when no report is open; "Report failed" on error. Either way the report is closed after it:
-    // a stream that failed once would fail every later write, and a new run must be able to start a new report.
+    // "" on success and when no report is open; the failure otherwise. Either way the report is closed after it: a
+    // file that failed once would fail every later write, and a new run must be able to start a new report.
     std::string FinishReport();
 
-    [[nodiscard]] bool IsOpen() const { return m_stream != nullptr; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
     [[nodiscard]] const std::string& Path() const { return m_reportFile; }
+    // Whether a report was ever started by this writer: false when the run never got as far as a report.
+    [[nodiscard]] bool EverStarted() const { return m_everStarted; }
+    // The last failure as the operations return it; "" when none failed since the report was last started.
+    [[nodiscard]] const std::string& LastError() const { return m_lastError; }
 
 private:
+    // Writes all of `bytes`; on failure closes the report and returns the failure.
+    std::string Write(std::string_view bytes);
+    std::string Fail(const char* doing, int error);
+
     std::string m_reportFile;
-    std::unique_ptr<std::ofstream> m_stream;
+    int m_fd = -1;
+    bool m_everStarted = false;
+    std::string m_lastError;
 };
 
 } // namespace tarvelin

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace tarvelin {
 
@@ -15,14 +17,22 @@ AnswerFile::~AnswerFile() {
 }
 
 bool AnswerFile::Open() {
-    // The part file has a fixed name beside the answer file, so that a crash leaves at most one stale part file per
-    // site, which the next fetch of that site replaces.
-    m_fd = ::open(PartPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        m_error = errno;
-        return false;
+    // A part file of its own for every answer: two runs (or two rows) writing beside the same answer file never
+    // write into one file, and O_EXCL never opens what is already there, be it another writer's file or a link
+    // planted under the name. The process id and a counter make a clash unlikely; the loop settles the rest.
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = m_path + "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_partPath = prefix + std::to_string(counter.fetch_add(1)) + ".part";
+        m_fd = ::open(m_partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd >= 0)
+            return true;
+        if (errno != EEXIST)
+            break;
     }
-    return true;
+    m_error = errno;
+    m_partPath.clear();
+    return false;
 }
 
 bool AnswerFile::WriteAll(const char* data, std::size_t size) {
@@ -73,12 +83,13 @@ bool AnswerFile::Commit() {
         m_error = errno;
         ok = false;
     }
-    if (ok && std::rename(PartPath().c_str(), m_path.c_str()) != 0) {
+    if (ok && std::rename(m_partPath.c_str(), m_path.c_str()) != 0) {
         m_error = errno;
         ok = false;
     }
     if (!ok)
-        ::unlink(PartPath().c_str());
+        ::unlink(m_partPath.c_str());
+    m_partPath.clear();
     return ok;
 }
 
@@ -91,7 +102,25 @@ void AnswerFile::CloseAndRemove() {
         return;
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(PartPath().c_str());
+    ::unlink(m_partPath.c_str());
+    m_partPath.clear();
+}
+
+std::size_t RemoveLeftoverPartFiles(const std::string& folder) {
+    std::error_code error;
+    std::size_t removed = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("rs_") || !name.ends_with(".part"))
+            continue;
+        // Only files (or links) are a writer's leftovers; a folder of that name is the author's.
+        std::error_code statError;
+        if (it->is_directory(statError))
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace tarvelin

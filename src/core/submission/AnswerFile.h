@@ -6,12 +6,13 @@
 
 namespace tarvelin {
 
-// One site's answer on its way to disk. The bytes go into "<answer file>.part" beside the answer file as they
-// arrive, and the part file is renamed over the answer file only once the whole answer is in: an older answer is
-// never replaced by a fragment, and a fragment never stays behind. At most `cap` bytes are taken, so memory and
-// disk stay bounded whatever a site sends.
+// One site's answer on its way to disk. The bytes go into a part file beside the answer file as they arrive
+// ("<answer file>.<pid>-<n>.part", created exclusively, so that no two writers ever share one and an existing file or
+// link of that name is never followed), and the part file is renamed over the answer file only once the whole answer
+// is in: an older answer is never replaced by a fragment, and a fragment never stays behind. At most `cap` bytes are
+// taken, so memory and disk stay bounded whatever a site sends.
 //   AnswerFile f("/out/rs_A.html", 16 << 20); f.Append("<p>hi</p>", 9); f.Commit();
-//     -> /out/rs_A.html holds "<p>hi</p>\r\n"; /out/rs_A.html.part is gone
+//     -> /out/rs_A.html holds "<p>hi</p>\r\n"; its part file (/out/rs_A.html.4242-0.part) is gone
 //   AnswerFile f("/out/rs_A.html", 4); f.Append("12345", 5)  -> false, CapExceeded(); nothing is written
 class AnswerFile {
 public:
@@ -34,7 +35,8 @@ public:
     // The system's error number of the failed write, 0 when none failed.
     [[nodiscard]] int WriteError() const { return m_error; }
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    [[nodiscard]] std::string PartPath() const { return m_path + ".part"; }
+    // The part file the answer goes into; "" until the first bytes have been taken.
+    [[nodiscard]] const std::string& PartPath() const { return m_partPath; }
 
 private:
     bool Open();
@@ -42,12 +44,18 @@ private:
     void CloseAndRemove();
 
     std::string m_path;
+    std::string m_partPath;
     std::size_t m_cap;
     std::size_t m_size = 0;
     int m_fd = -1;
     int m_error = 0;
     bool m_capExceeded = false;
 };
+
+// Removes the part files that a run which ended abruptly (killed, a power cut) left in `folder`: "rs_*.part". Only
+// to be called while holding the folder's OutputFolderLock, when no other run can be writing one. How many went.
+//   "rs_A.html.part", "rs_A.html.4242-0.part" -> removed;  "rs_A.html", "notes.part" -> kept
+std::size_t RemoveLeftoverPartFiles(const std::string& folder);
 
 // The answer cap: what a submission answer can reasonably be, and far below what would strain memory or disk.
 inline constexpr std::size_t kAnswerCap = std::size_t{16} << 20;

@@ -20,13 +20,25 @@ void EnsureGlobalInit() {
     (void)init;
 }
 
-void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const std::string& caFile) {
+void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const std::string& caFile,
+                        const ProxySetting& proxy) {
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // An empty proxy switches proxies off; "*" keeps http_proxy and friends from the environment out as well.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    switch (proxy.mode) {
+    case ProxySetting::Mode::FromEnvironment:
+        // Nothing set: libcurl reads http_proxy, https_proxy, all_proxy and no_proxy itself, exactly as curl does.
+        break;
+    case ProxySetting::Mode::Given:
+        // no_proxy from the environment still names the hosts reached directly, as with `curl --proxy`.
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.url.c_str());
+        break;
+    case ProxySetting::Mode::None:
+        // An empty proxy switches proxies off; "*" keeps http_proxy and friends from the environment out as well.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        break;
+    }
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);

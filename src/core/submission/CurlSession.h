@@ -1,5 +1,7 @@
 #pragma once
 
+#include "submission/ProxySetting.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,10 +18,11 @@ namespace tarvelin::curl {
 void EnsureGlobalInit();
 
 // Options every request of the program shares, set on a freshly reset easy handle: user agent "HTTP Client",
-// HTTP/1.1, no proxy from anywhere (not even the environment's), http and https only, redirects followed up to
-// five times and only to http or https, certificates checked, and one time-out for the whole exchange.
-// `caFile` "" keeps the system's trusted certificates.
-void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const std::string& caFile);
+// HTTP/1.1, the proxy that `proxy` chooses, http and https only, redirects followed up to five times and only to
+// http or https, certificates checked, and one time-out for the whole exchange. `caFile` "" keeps the system's
+// trusted certificates.
+void ApplyCommonOptions(void* handle, std::chrono::milliseconds timeout, const std::string& caFile,
+                        const ProxySetting& proxy);
 
 // Takes the body as it arrives; false stops the fetch (CURLE_WRITE_ERROR).
 using BodySink = std::function<bool(const char* data, std::size_t size)>;

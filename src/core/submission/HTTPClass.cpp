@@ -222,7 +222,7 @@ bool HTTPClass::SetUp(curl::FetchJob& job, std::string file, std::string& method
         std::string(m_tls ? "https://" : "http://") + m_server + ":" + std::to_string(m_port) + "/" + file;
 
     CURL* curl = static_cast<CURL*>(job.Handle());
-    curl::ApplyCommonOptions(curl, m_timeout, m_caFile);
+    curl::ApplyCommonOptions(curl, m_timeout, m_caFile, m_proxy);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // The object name goes out as the link has it: "dir/../x.php" is not folded into "x.php".
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);

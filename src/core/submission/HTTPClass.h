@@ -55,6 +55,8 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // PEM file of the certificates to trust for https; "" (the default) trusts the system's.
     void SetCAFile(const std::string& path) { m_caFile = path; }
+    // The proxy the requests go through (by default the one the environment names, as curl would).
+    void SetProxy(const ProxySetting& proxy) { m_proxy = proxy; }
 
 private:
     // Sets `job` up for `file` with the field table; false (with `why`) when it cannot be sent.
@@ -87,6 +89,7 @@ private:
 
     std::chrono::milliseconds m_timeout{30000};
     std::string m_caFile;
+    ProxySetting m_proxy;
 };
 
 } // namespace tarvelin

@@ -74,13 +74,20 @@ bool HasToken(const std::string& tokens, std::string_view token) {
     return false;
 }
 
+// How deep the walks below go. libxml2 builds a tree of any depth once asked to (XML_PARSE_HUGE; by default it
+// drops what lies deeper than 256 elements, and with it forms on deeply nested pages), but these walks recurse: a
+// bound keeps a hostile page's million nested elements from exhausting the stack. Real pages stay far below it.
+constexpr int kMaxDepth = 2048;
+
 bool IsControl(std::string_view name) {
     return name == "input" || name == "select" || name == "textarea" || name == "button";
 }
 
 // The text of `node` and its descendants; with `skipControls` the text inside controls (a select's options, a
 // textarea's content) is left out, as it is no part of a label.
-void AppendText(const xmlNode* node, std::string& out, bool skipControls) {
+void AppendText(const xmlNode* node, std::string& out, bool skipControls, int depth = 0) {
+    if (depth > kMaxDepth)
+        return;
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
             if (child->content != nullptr)
@@ -89,7 +96,7 @@ void AppendText(const xmlNode* node, std::string& out, bool skipControls) {
             const std::string_view name = Name(child);
             if (name == "script" || name == "style" || (skipControls && (IsControl(name) || name == "option")))
                 continue;
-            AppendText(child, out, skipControls);
+            AppendText(child, out, skipControls, depth + 1);
         }
     }
 }
@@ -100,7 +107,9 @@ std::string TextOf(const xmlNode* node, bool skipControls) {
     return Collapse(text);
 }
 
-void CollectOptions(const xmlNode* node, std::vector<HtmlOption>& options) {
+void CollectOptions(const xmlNode* node, std::vector<HtmlOption>& options, int depth = 0) {
+    if (depth > kMaxDepth)
+        return;
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
@@ -111,7 +120,7 @@ void CollectOptions(const xmlNode* node, std::vector<HtmlOption>& options) {
             std::string text = TextOf(child, false);
             options.push_back({hasValue ? std::move(value) : text, text});
         } else if (name == "optgroup") {
-            CollectOptions(child, options);
+            CollectOptions(child, options, depth + 1);
         }
     }
 }
@@ -120,10 +129,13 @@ void CollectOptions(const xmlNode* node, std::vector<HtmlOption>& options) {
 // that label's text; a <label for=id> names the control with that id once the walk is over.
 class FormCollector {
 public:
-    void Walk(const xmlNode* node) {
+    // `node` and its following siblings, `depth` elements below the root.
+    void Walk(const xmlNode* node, int depth = 0) {
+        if (depth > kMaxDepth)
+            return;
         for (const xmlNode* child = node; child != nullptr; child = child->next) {
             if (child->type == XML_ELEMENT_NODE)
-                Visit(child);
+                Visit(child, depth);
         }
     }
 
@@ -139,7 +151,7 @@ public:
     }
 
 private:
-    void Visit(const xmlNode* node) {
+    void Visit(const xmlNode* node, int depth) {
         const std::string_view name = Name(node);
         if (name == "title" && !m_titleSeen) {
             m_titleSeen = true;
@@ -156,7 +168,7 @@ private:
             m_page.forms.push_back(std::move(form));
             const int outer = m_form;
             m_form = static_cast<int>(m_page.forms.size()) - 1;
-            Walk(node->children);
+            Walk(node->children, depth + 1);
             m_form = outer;
             return;
         }
@@ -166,7 +178,7 @@ private:
                 m_labelsFor.emplace(target, text);
             const std::string outer = std::move(m_label);
             m_label = std::move(text);
-            Walk(node->children);
+            Walk(node->children, depth + 1);
             m_label = outer;
             return;
         }
@@ -175,7 +187,7 @@ private:
             AddControl(node, name);
             return;
         }
-        Walk(node->children);
+        Walk(node->children, depth + 1);
     }
 
     void AddControl(const xmlNode* node, std::string_view element) {
@@ -237,9 +249,9 @@ HtmlPage ParseHtmlPage(std::string_view html) {
     const std::string terminated(html);
     const char* encoding =
         xmlCheckUTF8(reinterpret_cast<const unsigned char*>(terminated.c_str())) != 0 ? "UTF-8" : nullptr;
-    const std::unique_ptr<xmlDoc, DocFree> doc(
-        htmlReadMemory(terminated.data(), static_cast<int>(terminated.size()), nullptr, encoding,
-                       HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER));
+    const std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
+        terminated.data(), static_cast<int>(terminated.size()), nullptr, encoding,
+        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER | XML_PARSE_HUGE));
     if (doc == nullptr)
         return {};
     FormCollector collector;

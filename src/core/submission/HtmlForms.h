@@ -55,6 +55,8 @@ struct HtmlPage {
 //     -> one form, action "" (written, empty); the input outside it belongs to no form; button type "submit"
 //   "<a rel='home nofollow' href='/alpha/'>Alpha</a>"  -> home "/alpha/"
 //   "not html at all" -> no title, no forms
+// A form is found however deeply the page nests it (inside 300 <div>s, say); what lies deeper than 2048 elements is
+// not read.
 [[nodiscard]] HtmlPage ParseHtmlPage(std::string_view html);
 
 } // namespace tarvelin

@@ -5,6 +5,7 @@
 #include "submission/AnswerFile.h"
 #include "submission/CurlSession.h"
 #include "submission/EncDec.h"
+#include "submission/SiteSubmitter.h"
 #include "submission/Transfer.h"
 
 namespace tarvelin {
@@ -43,7 +44,9 @@ PadCheckResult CheckPadFile(Transfer& transfer, const std::string& url) {
     if (body.capExceeded)
         return NotFetched("larger than 16 MiB", fetch.httpStatus);
     if (!fetch.Ok())
-        return NotFetched(fetch.sent ? "no answer: " + fetch.error : fetch.error, fetch.httpStatus);
+        return NotFetched(fetch.sent ? "no answer: " + FetchFailureReason(fetch, transfer.RequestTimeout())
+                                     : fetch.error,
+                          fetch.httpStatus);
     if (fetch.httpStatus >= 400)
         return NotFetched("HTTP " + std::to_string(fetch.httpStatus), fetch.httpStatus);
     PadCheckResult result;

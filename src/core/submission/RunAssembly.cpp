@@ -20,8 +20,15 @@ RunAssembly::RunAssembly(RunSettings settings, RunPorts ports)
       m_submitter(m_http, m_transfer), m_report(m_settings.outputFolder + "Report.html") {
     m_http.SetCAFile(m_settings.caFile);
     m_transfer.SetCAFile(m_settings.caFile);
+    SetProxy(m_settings.proxy);
     m_transfer.SetRequestTimeout(m_settings.timeout);
     m_submitter.SetTimeout(m_settings.timeout);
+}
+
+void RunAssembly::SetProxy(const ProxySetting& proxy) {
+    m_settings.proxy = proxy;
+    m_http.SetProxy(proxy);
+    m_transfer.SetProxy(proxy);
 }
 
 bool RunAssembly::Open() {

@@ -3,6 +3,7 @@
 #include "catalogue/SiteDataFile.h"
 #include "report/ReportWriter.h"
 #include "submission/HTTPClass.h"
+#include "submission/ProxySetting.h"
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionRun.h"
 #include "submission/Transfer.h"
@@ -27,6 +28,7 @@ struct RunSettings {
     std::chrono::milliseconds timeout{30000}; // the longest one site (or the PAD check) may take
     int sitesAtOnce = 1;                      // 1 to kMaxSitesAtOnce
     std::string caFile;                       // trusted certificates; "" for the system's
+    ProxySetting proxy{};                     // the proxy every request goes through
     // The verdict rules: the shipped file (none: answers are not judged), and the author's own on top of it ("" for
     // none), which must exist when `userRulesRequired` (named on the command line) and may be missing otherwise.
     std::string shippedRules{};
@@ -80,6 +82,8 @@ public:
     // The GET path, with the run's time-out and certificates: what the PAD check fetches with.
     [[nodiscard]] Transfer& Fetcher() { return m_transfer; }
     [[nodiscard]] const RunSettings& Settings() const { return m_settings; }
+    // Another proxy for the requests from now on (the wizard's setting may change between two runs).
+    void SetProxy(const ProxySetting& proxy);
     [[nodiscard]] const std::string& DataFileVersion() const { return m_version; }
 
 private:

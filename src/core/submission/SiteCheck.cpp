@@ -269,6 +269,7 @@ void SiteChecker::Start(int tag, const SiteRecord& record) {
     Transfer transfer;
     transfer.SetRequestTimeout(m_timeout);
     transfer.SetCAFile(m_caFile);
+    transfer.SetProxy(m_proxy);
     std::string why;
     // The page is asked for as a run sends a link: with spaces and control bytes percent-encoded.
     if (!transfer.SetUpFetch(flight->job, EncodeUnsafeLinkBytes(record.submitpage), why)) {

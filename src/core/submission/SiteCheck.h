@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SiteRecord.h"
+#include "submission/ProxySetting.h"
 #include "submission/TransferPool.h"
 
 #include <chrono>
@@ -74,6 +75,8 @@ public:
     void SetAnswerCap(std::size_t bytes) { m_cap = bytes; }
     // PEM file of the certificates to trust for https; "" (the default) trusts the system's.
     void SetCAFile(const std::string& path) { m_caFile = path; }
+    // The proxy the pages are fetched through (by default the one the environment names, as curl would).
+    void SetProxy(const ProxySetting& proxy) { m_proxy = proxy; }
 
     struct Finished {
         int tag = 0;
@@ -92,6 +95,7 @@ private:
     std::chrono::milliseconds m_timeout{30000};
     std::size_t m_cap;
     std::string m_caFile;
+    ProxySetting m_proxy;
     std::vector<Finished> m_finished; // ended, not yet handed out
     TransferPool m_pool;
 };

@@ -58,6 +58,14 @@ std::string DescribeFailure(const curl::FetchResult& fetch, std::chrono::millise
         return "the site closed the connection after " + std::to_string(fetch.bodyBytes) + " bytes";
     case CURLE_URL_MALFORMAT:
         return "the link is not a valid address";
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl keeps a header line to 100 KiB and says "Out of memory" for a longer one; a real shortage of
+        // memory would not end here, at a fetch of a bounded size.
+        return "a header line of the answer is longer than libcurl takes (100 KiB)";
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+        return "a header line of the answer is longer than libcurl takes (100 KiB)";
+#endif
     default:
         return fetch.error;
     }

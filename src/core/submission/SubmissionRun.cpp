@@ -292,7 +292,7 @@ void SubmissionRun::RunSubmission() {
     const bool reportBroken = !fresh && m_reportIncomplete && !m_env.report.IsOpen();
     if (!reportBroken) {
         if (const std::string error = m_env.report.StartReport(); !error.empty()) {
-            m_env.messages.ShowMessage({"Error", " Error:" + error + " !", MessageIcon::None});
+            m_env.messages.ShowMessage({"Error", error, MessageIcon::None});
             return;
         }
     }
@@ -489,12 +489,16 @@ void SubmissionRun::FinishRun() {
     }
     if (const std::string error = m_env.report.FinishReport(); !error.empty()) {
         m_reportIncomplete = true;
-        m_env.messages.ShowMessage({"Error", " Error:" + error + " !", MessageIcon::None});
+        m_env.messages.ShowMessage({"Error", error, MessageIcon::None});
         m_reportClosed = false;
     } else {
         // The report was closed by a row that could not be written: what it holds ends there.
         if (m_reportIncomplete) {
-            m_env.messages.ShowMessage({"Error", "Report incomplete: " + m_env.report.Path(), MessageIcon::Warning});
+            const std::string& cause = m_env.report.LastError();
+            m_env.messages.ShowMessage(
+                {"Error",
+                 "Report incomplete: " + m_env.report.Path() + (cause.empty() ? std::string{} : " (" + cause + ")"),
+                 MessageIcon::Warning});
         }
         m_reportClosed = true;
     }

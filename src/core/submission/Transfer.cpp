@@ -64,7 +64,7 @@ bool Transfer::SetUpFetch(curl::FetchJob& job, const std::string& link, std::str
     // always a web page.
     const std::string url = scheme.empty() ? "http://" + link : link;
     CURL* curl = static_cast<CURL*>(job.Handle());
-    curl::ApplyCommonOptions(curl, m_timeout, m_caFile);
+    curl::ApplyCommonOptions(curl, m_timeout, m_caFile, m_proxy);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     if (m_abandon != nullptr) {

@@ -12,7 +12,8 @@ namespace tarvelin {
 //   OpenURL("http://host/add?a=1&b=2")  -> GET /add?a=1&b=2 to host, port 80; the body is then pending
 //   OpenURL("host:8080/add?a=1")        -> the same over http to port 8080
 //   OpenURL("ftp://host/x")             -> false, nothing is fetched
-// Requests carry Host, "User-Agent: HTTP Client" and "Accept: */*"; no proxy is ever used.
+// Requests carry Host, "User-Agent: HTTP Client" and "Accept: */*"; they go through the proxy that SetProxy chose
+// (by default the one the environment names, as curl would).
 class Transfer {
 public:
     Transfer();
@@ -29,6 +30,8 @@ public:
     void SetAbandonFlag(const std::atomic<bool>* abandon) { m_abandon = abandon; }
     // PEM file of the certificates to trust for https; "" (the default) trusts the system's.
     void SetCAFile(const std::string& path) { m_caFile = path; }
+    void SetProxy(const ProxySetting& proxy) { m_proxy = proxy; }
+    [[nodiscard]] std::chrono::milliseconds RequestTimeout() const { return m_timeout; }
     // GET of the whole link. False on a connection failure, a time-out or a refused scheme; `error` says why.
     // On success the body, whatever the status code, is pending for GetChunk.
     bool OpenURL(const std::string& link, std::string& error);
@@ -44,6 +47,7 @@ private:
     std::chrono::milliseconds m_timeout{30000};
     std::string m_caFile;
     const std::atomic<bool>* m_abandon = nullptr;
+    ProxySetting m_proxy;
     std::string m_pending;
     std::size_t m_offset = 0;
 };

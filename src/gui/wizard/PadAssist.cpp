@@ -45,11 +45,13 @@ std::set<std::string> SiteNames(const std::map<int, std::string>& updates, const
     return names;
 }
 
-int FetchSet1FromPad(const std::string& url, EventPump& events, std::chrono::milliseconds timeout) {
+int FetchSet1FromPad(const std::string& url, EventPump& events, std::chrono::milliseconds timeout,
+                     const ProxySetting& proxy) {
     PadCheckResult result;
     events.RunWhileResponsive([&] {
         Transfer transfer;
         transfer.SetRequestTimeout(timeout);
+        transfer.SetProxy(proxy);
         result = CheckPadFile(transfer, url);
     });
     return result.fetched ? PadCategorySet1Position(result.pad) : -1;

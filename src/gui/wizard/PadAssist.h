@@ -2,6 +2,7 @@
 
 #include "catalogue/SiteList.h"
 #include "submission/PadCheck.h"
+#include "submission/ProxySetting.h"
 
 #include <chrono>
 #include <map>
@@ -34,6 +35,7 @@ class EventPump;
 // Fetches the PAD file at `url` (already trimmed and checked for its form) with the window live meanwhile, and
 // returns the position in category set 1 that its Program_Category_Class names; -1 when it names none or cannot be
 // read.
-[[nodiscard]] int FetchSet1FromPad(const std::string& url, EventPump& events, std::chrono::milliseconds timeout);
+[[nodiscard]] int FetchSet1FromPad(const std::string& url, EventPump& events, std::chrono::milliseconds timeout,
+                                   const ProxySetting& proxy);
 
 } // namespace tarvelin

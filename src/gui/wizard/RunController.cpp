@@ -14,6 +14,8 @@
 #include "Connectivity.h"
 #include "history/RunHistory.h"
 #include "pad/PadUrl.h"
+#include "WizardSettings.h"
+#include "submission/AnswerFile.h"
 #include "submission/PadCheck.h"
 #include "submission/RunAssembly.h"
 #include "submission/SubmissionRun.h"
@@ -64,6 +66,7 @@ RunController::~RunController() {
 void RunController::Assemble(const std::string& catalogue, const std::string& outputFolder,
                              const std::string& programFolder) {
     m_catalogue = catalogue;
+    m_outputFolder = outputFolder;
     m_sitesPending = true;
     RunSettings settings{catalogue, outputFolder, kSiteTimeout, 1, ""};
     // The rules that read each site's answer: the shipped ones, and the author's own on top where there are some.
@@ -172,7 +175,29 @@ void RunController::RunEngine(const std::function<void()>& call) {
     call();
     --m_runDepth;
     sitesAtOnce->setEnabled(!m_run->IsActive());
+    // A run that has ended (not one that is paused) lets go of its output folder.
+    if (!m_run->IsActive() && !m_run->IsPaused())
+        m_folderLock.Release();
     AfterRunReturns();
+}
+
+bool RunController::TakeProxyAndOutputFolder() {
+    std::string problem;
+    m_proxy = ReadProxy(problem);
+    if (!problem.empty()) {
+        m_frame.ShowMessage({"", problem, MessageIcon::Warning});
+        return false;
+    }
+    m_assembly->SetProxy(m_proxy);
+    if (std::string refused = m_folderLock.Acquire(m_outputFolder); !refused.empty()) {
+        refused.front() = static_cast<char>(refused.front() - 'a' + 'A');
+        m_frame.ShowMessage({"", refused + ".", MessageIcon::Warning});
+        return false;
+    }
+    // Part files of a run that was killed here are leftovers now that no other run writes in the folder.
+    if (m_folderLock.Held())
+        (void)RemoveLeftoverPartFiles(m_outputFolder);
+    return true;
 }
 
 void RunController::OnSubmit() {
@@ -180,8 +205,11 @@ void RunController::OnSubmit() {
         return;
     // A new run (not the resume of a paused one) first asks and checks; offline, the engine says so and starts
     // nothing.
-    if (!m_run->IsPaused() && m_connectivity.IsConnected() && !PrepareNewRun())
+    if (!m_run->IsPaused() && m_connectivity.IsConnected() && (!TakeProxyAndOutputFolder() || !PrepareNewRun())) {
+        if (!m_run->IsActive() && !m_run->IsPaused())
+            m_folderLock.Release();
         return;
+    }
     RunEngine([this] { m_run->RunSubmission(); });
     // The run's PAD URL is now the most recent one.
     m_assist.OfferRememberedPadUrls();
@@ -250,6 +278,7 @@ bool RunController::CheckPadBeforeRun() {
     Transfer transfer;
     transfer.SetRequestTimeout(kSiteTimeout);
     transfer.SetAbandonFlag(&m_abandonPadCheck);
+    transfer.SetProxy(m_proxy);
     // CheckPadFile sends the typed link as a run sends one: spaces and other unsafe bytes percent-encoded.
     const std::string link = m_answers->PadUrl();
     PadCheckResult pad;
@@ -294,7 +323,9 @@ void RunController::PreselectSet1FromPad() {
         return;
     m_frame.LockNavigation(true);
     ++m_runDepth;
-    const int position = FetchSet1FromPad(url, m_events, kSiteTimeout);
+    std::string proxyProblem; // told when a run is to start; a setting that cannot be used fetches nothing here
+    const ProxySetting proxy = ReadProxy(proxyProblem);
+    const int position = proxyProblem.empty() ? FetchSet1FromPad(url, m_events, kSiteTimeout, proxy) : -1;
     --m_runDepth;
     m_frame.LockNavigation(false);
     if (m_endRequested) {
@@ -310,8 +341,12 @@ void RunController::OnStop() {
         m_abandonPadCheck = true;
         return;
     }
-    if (m_run)
-        m_run->Stop();
+    if (!m_run)
+        return;
+    m_run->Stop();
+    // A paused run ends here at once; one that is working lets go of the folder when it has returned.
+    if (!m_run->IsActive() && !m_run->IsPaused())
+        m_folderLock.Release();
 }
 
 void RunController::OnPauseOrResume() {

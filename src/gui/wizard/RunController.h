@@ -3,6 +3,8 @@
 #include "MessageSink.h"
 #include "ResponsiveEventPump.h"
 #include "pad/PadFile.h"
+#include "submission/OutputFolderLock.h"
+#include "submission/ProxySetting.h"
 #include "submission/RunObserver.h"
 
 #include <QString>
@@ -95,6 +97,9 @@ private:
     void TellUpdates(const std::map<int, std::string>& skipped);
     // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it.
     void PreselectSet1FromPad();
+    // Before a new run: the proxy setting read anew, and the output folder taken for this run (one run at a time
+    // in a folder, whichever program runs it). False, after the message, when the run cannot start.
+    [[nodiscard]] bool TakeProxyAndOutputFolder();
     // Runs one engine call that may start or go on with a run, with the sites-at-once box handed over and locked.
     void RunEngine(const std::function<void()>& call);
     void AfterRunReturns();
@@ -107,7 +112,10 @@ private:
     SitesPage* m_sites;
     SubmissionPage* m_submission;
 
-    std::string m_catalogue; // the site data file's path bytes, as the run's answers record it
+    std::string m_catalogue;       // the site data file's path bytes, as the run's answers record it
+    std::string m_outputFolder;    // Report.html and the answer files, as path bytes
+    ProxySetting m_proxy;          // as the settings said when the last run was prepared
+    OutputFolderLock m_folderLock; // held from a new run's start until it has finished
     bool m_sitesPending = true;
     bool m_endRequested = false;
     bool m_preparingRun = false; // Submit was pressed: its questions and the PAD check are under way

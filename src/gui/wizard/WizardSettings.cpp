@@ -43,4 +43,21 @@ void WriteSitesAtOnce(int sites) {
     settings.setValue(Key("SitesAtOnce"), sites);
 }
 
+ProxySetting ReadProxy(std::string& problem) {
+    problem.clear();
+    QSettings settings(QStringLiteral("Wizards"), QString());
+    const std::string value = settings.value(Key("Proxy")).toString().trimmed().toStdString();
+    if (value.empty())
+        return {};
+    if (QString::fromStdString(value).compare(QStringLiteral("none"), Qt::CaseInsensitive) == 0)
+        return {ProxySetting::Mode::None, {}};
+    if (const std::string why = ProxyProblem(value); !why.empty()) {
+        problem =
+            "The proxy setting (Proxy in the [WizardTemplate] group of ~/.config/Wizards.conf) cannot be used: " + why +
+            ".";
+        return {};
+    }
+    return {ProxySetting::Mode::Given, value};
+}
+
 } // namespace tarvelin

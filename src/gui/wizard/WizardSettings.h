@@ -1,6 +1,10 @@
 #pragma once
 
+#include "submission/ProxySetting.h"
+
 #include <QString>
+
+#include <string>
 
 namespace tarvelin {
 
@@ -22,5 +26,13 @@ void WriteIntroductionScreen(const QString& value);
 //   unset -> 8, "3" -> 3, "0" -> 1, "100" -> 64, "many" -> 8
 [[nodiscard]] int ReadSitesAtOnce();
 void WriteSitesAtOnce(int sites);
+
+// "Proxy": the proxy every request of the wizard goes through. Unset or empty, the environment's (http_proxy,
+// https_proxy, no_proxy, as curl reads them); "none", no proxy at all; else the proxy's address. The wizard only
+// reads it, and never shows or keeps the credentials an address may hold. `problem` says why a value cannot be used
+// (without its credentials), "" when it can.
+//   unset, "" -> FromEnvironment;  "none" -> None;  "http://proxy:3128" -> Given "http://proxy:3128"
+//   "ftp://proxy" -> FromEnvironment, problem "The proxy setting ... cannot be used: ..."
+[[nodiscard]] ProxySetting ReadProxy(std::string& problem);
 
 } // namespace tarvelin

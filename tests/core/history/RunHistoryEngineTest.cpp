@@ -158,6 +158,28 @@ TEST(RunHistoryEngine, HoldsEveryRowOfARunWithSeveralSitesAtOnceAsTheEngineEnded
     EXPECT_EQ(sites, (std::vector<std::string>{"Gone", "Good", "Missing", "Posted", "Refused"}));
 }
 
+// The report's file breaks (a disk that fills) after the first site's row: the site whose row is lost is recorded as
+// "report_failed" with its own outcome in the detail, as the engine ended it, and every site is recorded once.
+TEST(RunHistoryEngine, ARowLostToABrokenReportIsRecordedAsReportFailed) {
+    HistoryRun h({{"One", 1}, {"Two", 2}, {"Three", 3}});
+    ASSERT_TRUE(h.history.IsOpen());
+    h.ChooseAll(1);
+    test::BreakableReport pipe(h.dir.Path() / "Report.html");
+    ASSERT_TRUE(pipe.Ready());
+    h.events.script = [&] {
+        if (h.events.turns == 2)
+            (void)pipe.Break();
+    };
+    h.run.RunSubmission();
+    h.events.script = nullptr;
+
+    SqlFile sql(h.Path());
+    EXPECT_EQ(sql.Rows("SELECT row_index, status, detail FROM site_outcomes ORDER BY row_index"),
+              (Rows{"0|done|", "1|report_failed|Done", "2|done|"}));
+    EXPECT_EQ(sql.Rows(kOutcomeColumns), h.EngineRows());
+    EXPECT_FALSE(h.HistoryComplained());
+}
+
 TEST(RunHistoryEngine, APausedAndResumedRunIsOneRunEndedOnce) {
     HistoryRun h({{"One", 1}, {"Two", 2}, {"Three", 3}});
     h.ChooseAll(1);

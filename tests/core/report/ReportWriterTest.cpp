@@ -181,6 +181,13 @@ TEST(ReportWriter, RowLinesEscapeOutsideTextAndQuoteEveryLink) {
           R"(<td width="40%"><font face=verdana size=3><a href="http://p/">http://p/&nbsp;</a></font></td>)",
           R"(<td width="30%"><font face=verdana size=3><a href="/t/100%25%231/rs_N%232.html">rs_N#2.html&nbsp;</a></font></td>)",
           "</tr>"}},
+        {"control bytes and NUL never reach the page: line breaks and tabs become spaces, the rest go",
+         {std::string("Bell\x07Nul") + '\0' + "Esc\x1b[2J\x7F", "http://u/\x01", "http://p/\r\nx", "", "No response",
+          "line\none\ttab", false},
+         {"<tr>",
+          R"(<td width="20%"><font face=verdana size=3><a href="http://u/">BellNulEsc[2J&nbsp;</a></font></td>)",
+          R"(<td width="40%"><font face=verdana size=3><a href="http://p/  x">http://p/  x&nbsp;</a></font></td>)",
+          R"(<td width="30%"><font face=verdana size=3>No response (line one tab)</font></td>)", "</tr>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,15 +329,22 @@ TEST(ReportWriter, ThePageGrowsOnDiskWithEveryRow) {
 
 TEST(ReportWriter, AReportThatCannotBeCreatedFails) {
     TempDir dir;
-    const std::vector<std::pair<const char*, std::string>> places = {
-        {"a folder that does not exist", dir.Folder() + "missing/Report.html"},
-        {"a path that is a folder", dir.Folder()},
-        {"a device that is always full", "/dev/full"},
+    struct Place {
+        const char* what;
+        std::string path;
+        std::string failure; // names the path and the system's cause
     };
-    for (const auto& [what, place] : places) {
+    const Place places[] = {
+        {"a folder that does not exist", dir.Folder() + "missing/Report.html",
+         "Report failed: cannot create " + dir.Folder() + "missing/Report.html: No such file or directory"},
+        {"a path that is a folder", dir.Folder(), "Report failed: cannot create " + dir.Folder() + ": Is a directory"},
+        {"a device that is always full", "/dev/full", "Report failed: cannot write /dev/full: No space left on device"},
+    };
+    for (const auto& [what, place, failure] : places) {
         SCOPED_TRACE(what);
         ReportWriter report(place);
-        EXPECT_EQ(report.StartReport(), "Report failed");
+        EXPECT_EQ(report.StartReport(), failure);
+        EXPECT_EQ(report.LastError(), failure);
         EXPECT_FALSE(report.IsOpen());
         EXPECT_EQ(report.AddReportRow(Row("A", "rs_A.html", "Done")), "");
         EXPECT_EQ(report.FinishReport(), "");
@@ -365,7 +379,8 @@ TEST(ReportWriter, ARowThatCannotBeWrittenClosesTheReport) {
     const auto opened = std::filesystem::file_size(path);
     {
         FileSizeLimit limit(opened + 40);
-        EXPECT_EQ(report.AddReportRow(Row("A", "/t/rs_A.html", "Done")), "Report failed");
+        EXPECT_EQ(report.AddReportRow(Row("A", "/t/rs_A.html", "Done")),
+                  "Report failed: cannot write " + path.string() + ": File too large");
         EXPECT_FALSE(report.IsOpen());
         // Later rows of the run write nothing and are not failures of their own.
         EXPECT_EQ(report.AddReportRow(Row("B", "", "No response")), "");
@@ -384,7 +399,7 @@ TEST(ReportWriter, AReportThatCannotBeClosedFailsAndIsLetGo) {
     ASSERT_EQ(report.StartReport(), "");
     {
         FileSizeLimit limit(std::filesystem::file_size(path) + 5);
-        EXPECT_EQ(report.FinishReport(), "Report failed");
+        EXPECT_EQ(report.FinishReport(), "Report failed: cannot write " + path.string() + ": File too large");
     }
     EXPECT_FALSE(report.IsOpen());
     EXPECT_EQ(report.StartReport(), "");

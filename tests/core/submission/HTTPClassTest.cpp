@@ -205,7 +205,8 @@ TEST(HTTPClassTest, LargeFormsAreSentWithoutWaitingForContinue) {
     }
 }
 
-TEST(HTTPClassTest, ProxySettingsOfTheEnvironmentAreIgnored) {
+// The environment's proxies count by default (ProxySettingTest); "no proxy" shuts out every one of them.
+TEST(HTTPClassTest, WithNoProxyTheEnvironmentsProxiesAreIgnored) {
     RawHttpServer server;
     const int deadProxy = test::ClosedPort();
     const std::string proxy = "http://127.0.0.1:" + std::to_string(deadProxy);
@@ -215,6 +216,7 @@ TEST(HTTPClassTest, ProxySettingsOfTheEnvironmentAreIgnored) {
     ::unsetenv("no_proxy");
     ::unsetenv("NO_PROXY");
     HTTPClass client;
+    client.SetProxy({ProxySetting::Mode::None, ""});
     const std::string answer = client.PostOrGetData(server.Base() + "/x?a=1", "POST");
     for (const char* variable : variables)
         ::unsetenv(variable);

@@ -5,6 +5,12 @@
 #include "submission/SubmissionViews.h"
 #include "support/FakeConnectivity.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -119,6 +125,45 @@ public:
     std::function<void()> whileWorking;
     int turns = 0;
     int fetches = 0;
+};
+
+// A report file that stops taking writes when the test says so, as a full or vanished disk would: the path is a
+// pipe whose read end the test holds. Once the read end is closed every write fails (EPIPE; SIGPIPE is ignored
+// meanwhile so that it does not end the test program).
+class BreakableReport {
+public:
+    explicit BreakableReport(const std::filesystem::path& path) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &m_oldAction);
+        // Non-blocking, so that neither this open nor the writer's open waits for the other.
+        if (::mkfifo(path.c_str(), 0600) == 0)
+            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~BreakableReport() {
+        (void)Break();
+        ::sigaction(SIGPIPE, &m_oldAction, nullptr);
+    }
+    BreakableReport(const BreakableReport&) = delete;
+    BreakableReport& operator=(const BreakableReport&) = delete;
+
+    [[nodiscard]] bool Ready() const { return m_fd >= 0; }
+    // Everything written so far; every later write fails.
+    std::string Break() {
+        std::string text;
+        if (m_fd < 0)
+            return text;
+        char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(m_fd);
+        m_fd = -1;
+        return text;
+    }
+
+private:
+    int m_fd = -1;
+    struct sigaction m_oldAction {};
 };
 
 } // namespace tarvelin::test

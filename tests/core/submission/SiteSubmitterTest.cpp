@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -259,21 +264,56 @@ TEST_F(SiteSubmitterTest, NoResponseNamesItsReason) {
     }
 }
 
-// A full disk, without a mount: the part file that the answer is written into leads to /dev/full.
+// Limits how large a file this process may write, so that a write fails part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A disk that fills while the answer is written, without a mount: the process may write no more than 4 bytes.
 TEST_F(SiteSubmitterTest, AFullDiskIsSavingFailedAndKeepsTheOlderAnswer) {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     RawHttpServer server(Fixed("200 OK", "a new answer"));
     for (const char* method : {"post", "get"}) {
         SCOPED_TRACE(method);
         m_dir.Write("rs_site.html", "older answer\r\n");
-        fs::create_symlink("/dev/full", File("rs_site.html.part"));
-        const SiteOutcome outcome = m_submitter.SubmitSite(server.Base() + "/add?a=1", File(), method);
+        SiteOutcome outcome;
+        {
+            FileSizeLimit limit(4);
+            outcome = m_submitter.SubmitSite(server.Base() + "/add?a=1", File(), method);
+        }
         EXPECT_EQ(StatusText(outcome), "Saving site failed");
-        EXPECT_NE(outcome.detail.find("No space left"), std::string::npos) << outcome.detail;
+        EXPECT_EQ(outcome.detail, std::strerror(EFBIG));
         EXPECT_EQ(test::ReadFile(File()), "older answer\r\n");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(File("rs_site.html.part"))));
+        EXPECT_EQ(PartFiles(), std::vector<std::string>{});
     }
+}
+
+// Whatever waits under the old fixed part file name (a link to a file elsewhere, a stale fragment) is neither
+// written through nor taken for the answer: every answer goes into a part file of its own, made on the spot.
+TEST_F(SiteSubmitterTest, APartFileLeftUnderTheAnswersNameIsNeitherFollowedNorUsed) {
+    RawHttpServer server(Fixed("200 OK", "a new answer"));
+    const auto elsewhere = m_dir.Write("elsewhere.txt", "not to be touched");
+    fs::create_symlink(elsewhere, File("rs_site.html.part"));
+    EXPECT_EQ(Submit(server.Base() + "/add?a=1", File(), "get"), "Done");
+    EXPECT_EQ(test::ReadFile(File()), "a new answer\r\n");
+    EXPECT_EQ(test::ReadFile(elsewhere), "not to be touched");
+    EXPECT_EQ(PartFiles(), std::vector<std::string>{"rs_site.html.part"});
 }
 
 // A link is sent with its spaces and control bytes percent-encoded, on both paths.
@@ -313,7 +353,8 @@ TEST(ResponseFilePathTest, ANameTooLongForTheFileSystemIsShortened) {
     const std::string name = std::string(198, 'n') + "\xC3\xA9\xC3\xA9";
     const std::string path = ResponseFilePath("/o/", name);
     const std::string file = path.substr(3);
-    EXPECT_LE(file.size() + std::string(" (9999).part").size(), 255u);
+    // With a " (NN)" suffix and the part file's ".<pid>-<counter>.part" (process ids reach 4194304 on Linux).
+    EXPECT_LE(file.size() + std::string(" (9999).4194304-4294967295.part").size(), 255u);
     // Cut before a whole character, never inside one.
     EXPECT_EQ(file, "rs_" + std::string(198, 'n') + "\xC3\xA9.html");
 }

@@ -34,6 +34,7 @@
 namespace tarvelin {
 namespace {
 
+using test::BreakableReport;
 using test::FakeConnectivity;
 using test::NavButton;
 using test::ReadFile;
@@ -237,45 +238,6 @@ private:
     // Last: stopped before what they write to goes.
     test::RawHttpServer m_hanging{[this](const std::string& raw) { return Hang(raw); }, true};
     test::LocalServer<> m_server;
-};
-
-// A report file that stops taking writes when the test says so, as a full or vanished disk would: the path is a
-// pipe whose read end the test holds. Once the read end is closed every write fails (EPIPE; SIGPIPE is ignored
-// meanwhile so that it does not end the test program).
-class BreakableReport {
-public:
-    explicit BreakableReport(const std::filesystem::path& path) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGPIPE, &ignore, &m_oldAction);
-        // Non-blocking, so that neither this open nor the writer's open waits for the other.
-        if (::mkfifo(path.c_str(), 0600) == 0)
-            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    }
-    ~BreakableReport() {
-        (void)Break();
-        ::sigaction(SIGPIPE, &m_oldAction, nullptr);
-    }
-    BreakableReport(const BreakableReport&) = delete;
-    BreakableReport& operator=(const BreakableReport&) = delete;
-
-    [[nodiscard]] bool Ready() const { return m_fd >= 0; }
-    // Everything written so far; every later write fails.
-    std::string Break() {
-        std::string text;
-        if (m_fd < 0)
-            return text;
-        char buffer[4096];
-        for (ssize_t n = 0; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        ::close(m_fd);
-        m_fd = -1;
-        return text;
-    }
-
-private:
-    int m_fd = -1;
-    struct sigaction m_oldAction {};
 };
 
 struct Site {
@@ -680,7 +642,8 @@ TEST(SubmissionRun, AReportThatCannotBeOpenedStopsTheRunWithAMessage) {
     EXPECT_EQ(h.status.Statuses(), (std::vector<std::string>{kPending}));
     ASSERT_EQ(h.messages.messages.size(), 1u);
     EXPECT_EQ(h.messages.messages[0].title, "Error");
-    EXPECT_EQ(h.messages.messages[0].text, " Error:Report failed !");
+    EXPECT_EQ(h.messages.messages[0].text,
+              "Report failed: cannot create " + h.dir.Folder() + "missing/Report.html: No such file or directory");
     EXPECT_FALSE(h.run.Flags().RunActive);
 }
 
@@ -708,7 +671,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          {"Report failed", "Done"},
          {"Site error (HTTP 404)", ""},
          "Error",
-         "Report incomplete: REPORT",
+         "Report incomplete: REPORT (Report failed: cannot write REPORT: Broken pipe)",
          MessageIcon::Warning,
          true,
          2,
@@ -720,7 +683,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
          {"Site error (HTTP 404)", "Not submitted"},
          {"", ""},
          "Error",
-         " Error:Report failed !",
+         "Report failed: cannot write REPORT: Broken pipe",
          MessageIcon::None,
          false,
          1,
@@ -760,7 +723,7 @@ TEST(SubmissionRun, AReportThatStopsTakingWritesIsToldAndEverySiteKeepsItsOwnOut
         ASSERT_EQ(h.messages.messages.size(), 1u);
         EXPECT_EQ(h.messages.messages[0].title, c.title);
         std::string text = c.text;
-        if (const auto at = text.find("REPORT"); at != std::string::npos)
+        for (auto at = text.find("REPORT"); at != std::string::npos; at = text.find("REPORT"))
             text.replace(at, 6, reportPath.string());
         EXPECT_EQ(h.messages.messages[0].text, text);
         EXPECT_EQ(h.messages.messages[0].icon, c.icon);

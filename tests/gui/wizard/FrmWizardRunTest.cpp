@@ -4,13 +4,16 @@
 
 #include "catalogue/DataFileEncoder.h"
 #include "history/RunHistory.h"
+#include "submission/OutputFolderLock.h"
 #include "submission/SubmissionRun.h"
 #include "support/DemoFarmProcess.h"
+#include "support/ForwardingProxy.h"
 #include "Twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -998,6 +1001,58 @@ TEST_F(RunTest, ANewVersionGoesOutAsAnUpdateWithoutAsking) {
     ASSERT_EQ(boxes.questions.size(), 1u);
     EXPECT_EQ(boxes.questions[0].text,
               "2 of the selected sites took this PAD file in the last 30 days. Send it to them again?");
+}
+
+// A run of another program (or another window) that holds the output folder: Submit says so and sends nothing; once
+// the folder is free, Submit runs.
+TEST_F(RunTest, AnOutputFolderHeldByAnotherRunIsSaidAndNothingIsSent) {
+    StartOnLocalSites(2);
+    WalkToSubmission({0, 1});
+    const std::string folder = QFileInfo(wizard->ReportFile()).absolutePath().toStdString() + "/";
+    auto held = std::make_unique<OutputFolderLock>();
+    ASSERT_EQ(held->Acquire(folder), "");
+    const std::size_t padRequests = sites.PadRequests().size();
+    Click("btnCollect");
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"The output folder " + folder + " is in use by another run (process " +
+                                       std::to_string(::getpid()) + "); wait for it to end or choose another folder."});
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kPending, kPending}));
+    EXPECT_TRUE(sites.SitesReceived().empty());
+    EXPECT_EQ(sites.PadRequests().size(), padRequests);
+
+    held.reset();
+    boxes.shown.clear();
+    Click("btnCollect");
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
+    // The run has ended: the folder is free for the next one.
+    EXPECT_EQ(OutputFolderLock().Acquire(folder), "");
+}
+
+// The settings' Proxy takes every request of a run through that proxy, the PAD check's too; one that cannot be used
+// is said (without its credentials) and nothing is sent.
+TEST_F(RunTest, TheProxySettingTakesTheRunsRequestsThroughTheProxy) {
+    ForwardingProxy proxy;
+    StartOnLocalSites(2);
+    WalkToSubmission({0, 1});
+    const QString key = QStringLiteral("WizardTemplate/Proxy");
+    QSettings(QStringLiteral("Wizards"), QString()).setValue(key, QStringLiteral("ftp://ann:s3cret@127.0.0.1:21"));
+    Click("btnCollect");
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "The proxy setting (Proxy in the [WizardTemplate] group of ~/.config/Wizards.conf) "
+                                "cannot be used: ftp://***@127.0.0.1:21: a proxy is reached over http, https, socks4, "
+                                "socks4a, socks5 or socks5h.");
+    EXPECT_TRUE(sites.SitesReceived().empty());
+
+    QSettings(QStringLiteral("Wizards"), QString()).setValue(key, QString::fromStdString(proxy.Url("ann:s3cret")));
+    boxes.shown.clear();
+    Click("btnCollect");
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
+    // The PAD file and the two sites.
+    ASSERT_EQ(proxy.Requests().size(), 3u);
+    EXPECT_EQ(proxy.Requests()[0].requestLine, "GET " + sites.PadUrl() + " HTTP/1.1");
+    for (const auto& seen : proxy.Requests())
+        EXPECT_EQ(seen.proxyAuthorization, "Basic YW5uOnMzY3JldA==");
+    QSettings(QStringLiteral("Wizards"), QString()).remove(key);
 }
 
 } // namespace
