@@ -3,7 +3,8 @@
 #   1. bench_read_catalogue: 32,767 enabled sites read with ReadNextSite against `cat FILE > /dev/null`, medians of
 #      several runs (goal: at most 3 x cat); then the peak memory as the system sees it;
 #   2. `tarvelin-cli sites --catalogue FILE > /dev/null` on 32,767 sites against `cat FILE > /dev/null`, the two in
-#      turns, medians of REPS rounds (default 11; goal: at most 8 x cat), and the peak memory of each.
+#      turns, medians of REPS rounds (default 11; goal: at most 8 x cat) in wall and in processor time, and the peak
+#      memory of each.
 # Usage: bench/read_catalogue.sh [sites] [repetitions]     BENCH_BUILD=folder (default build-bench, configured here
 # without the wizard); PREBUILT=1 uses the programs in the folder as they are.
 set -euo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BENCH_BUILD:-build-bench}
 REPS=${REPS:-11}
 source bench/lib.sh
-bench_build "$BUILD" bench_read_catalogue tarvelin-cli
+bench_build "$BUILD" bench_read_catalogue tarvelin-cli child_peak_memory
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo "command: $BUILD/bench/bench_read_catalogue $*"
 if [[ -x /usr/bin/time ]]; then
@@ -36,23 +37,28 @@ awk 'BEGIN {
 sites=$("$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini" | wc -l)
 [[ $sites == 32767 ]] || { echo "tarvelin-cli sites listed $sites sites" >&2; exit 1; }
 
-# Microseconds of one run of "$@" with its standard output thrown away.
+# Microseconds of one run of "$@" with its standard output thrown away: wall time, then processor time (user +
+# system, from bench/child_peak_memory), which a machine that other work shares disturbs far less.
 elapsed_us() {
-    local start end
+    local start end cpu
     start=$(date +%s%N)
-    "$@" >/dev/null
+    "$BUILD/bench/child_peak_memory" "$@" >/dev/null 2>"$WORK/times"
     end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    cpu=$(sed -n 's/.*cpu_seconds=\([0-9.]*\).*/\1/p' "$WORK/times")
+    echo "$(((end - start) / 1000)) $(awk -v s="$cpu" 'BEGIN { printf "%d", s * 1e6 }')"
 }
 elapsed_us cat "$WORK/bigenc.ini" >/dev/null # warm-up: the file in the page cache
-cats=() lists=() ratios=()
+cats=() lists=() ratios=() cat_cpus=() list_cpus=() cpu_ratios=()
 for round in $(seq "$REPS"); do
     if ((round % 2 == 1)); then
-        c=$(elapsed_us cat "$WORK/bigenc.ini"); l=$(elapsed_us "$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini")
+        read -r c cc <<<"$(elapsed_us cat "$WORK/bigenc.ini")"
+        read -r l lc <<<"$(elapsed_us "$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini")"
     else
-        l=$(elapsed_us "$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini"); c=$(elapsed_us cat "$WORK/bigenc.ini")
+        read -r l lc <<<"$(elapsed_us "$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini")"
+        read -r c cc <<<"$(elapsed_us cat "$WORK/bigenc.ini")"
     fi
     cats+=("$c") lists+=("$l") ratios+=("$(ratio "$l" "$c")")
+    cat_cpus+=("$cc") list_cpus+=("$lc") cpu_ratios+=("$(ratio "$lc" "$((cc > 0 ? cc : 1))")")
 done
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 echo "command: tarvelin-cli sites --catalogue FILE > /dev/null against cat FILE > /dev/null, $(stat -c %s "$WORK/bigenc.ini")" \
@@ -60,6 +66,9 @@ echo "command: tarvelin-cli sites --catalogue FILE > /dev/null against cat FILE 
 printf 'tarvelin-cli sites: %.1f ms, cat: %.1f ms; ratio %s (median of the rounds'"'"' ratios; goal <= 8)\n' \
     "$(printf '%s\n' "${lists[@]}" | median | awk '{ print $1 / 1000 }')" \
     "$(printf '%s\n' "${cats[@]}" | median | awk '{ print $1 / 1000 }')" "$(printf '%s\n' "${ratios[@]}" | median)"
+printf '  processor time: tarvelin-cli sites %.1f ms, cat %.1f ms; ratio %s (median of the rounds'"'"' ratios)\n' \
+    "$(printf '%s\n' "${list_cpus[@]}" | median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${cat_cpus[@]}" | median | awk '{ print $1 / 1000 }')" "$(printf '%s\n' "${cpu_ratios[@]}" | median)"
 echo "peak memory: tarvelin-cli sites $(peak "$BIN/tarvelin-cli" sites --catalogue "$WORK/bigenc.ini") KiB," \
     "cat $(peak cat "$WORK/bigenc.ini") KiB"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

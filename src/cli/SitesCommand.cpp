@@ -7,6 +7,7 @@
 #include "catalogue/Scrambler.h"
 #include "catalogue/SiteDataFile.h"
 #include "catalogue/SiteList.h"
+#include "catalogue/SiteRecord.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,20 +27,17 @@ int ListSites(const std::string& catalogue) {
     const std::string version = file.ReadDataFileVersion();
     if (file.LastReadFailed() || !file.CheckDataFileVersion(version))
         return 1;
-    const SiteTable table = LoadSiteList(file);
-    if (table.empty())
-        return 1; // the site list has said why
-    std::size_t bytes = 0;
-    for (const SiteRow& row : table)
-        bytes += row.name.size() + row.url.size() + 2;
+    // Each site goes straight into the listing as it is read: no table of rows, no copy of a name or a link. The
+    // listing is written once at the end, so that the reader's messages still come before it.
     std::string listing;
-    listing.reserve(bytes);
-    for (const SiteRow& row : table) {
-        AppendPrintable(listing, row.name);
+    const std::size_t sites = ForEachSite(file, [&listing](const SiteRecord& record) {
+        AppendPrintable(listing, record.name);
         listing += '\t';
-        AppendPrintable(listing, row.url);
+        AppendPrintable(listing, record.url);
         listing += '\n';
-    }
+    });
+    if (sites == 0)
+        return 1; // the site list has said why
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     return 0;
 }

@@ -42,8 +42,10 @@ bool LineReader::Open(const std::string& path) {
     m_fd = fd;
     // Not cleared: only bytes that were read are ever looked at. Kept across Close, since the reader is opened
     // again and again over the life of the program.
-    if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(kLineReaderBlock);
+    if (!m_buffer) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(kLineReaderBlock + kLineReaderPadding);
+        std::memset(m_buffer.get() + kLineReaderBlock, 0, kLineReaderPadding);
+    }
     m_exhausted = false;
     Refill();
     return true;
@@ -93,6 +95,8 @@ bool LineReader::EnsureData() {
 void LineReader::Own() {
     if (m_owned)
         return;
+    // Room for the line and the padding from the start: appending never needs to grow it again.
+    m_carry.reserve(std::min(m_keepAtMost, kLineReaderBlock) + kLineReaderPadding);
     m_carry.assign(m_line);
     m_line = {};
     m_owned = true;
@@ -108,12 +112,31 @@ void LineReader::Keep(const char* bytes, std::size_t count) {
     }
     if (m_carry.size() < m_keepAtMost)
         m_carry.append(bytes, std::min(count, m_keepAtMost - m_carry.size()));
+    if (m_carry.capacity() - m_carry.size() < kLineReaderPadding)
+        m_carry.reserve(m_carry.size() + kLineReaderPadding);
 }
 
 bool LineReader::ReadLine() {
-    m_line = {};
     m_carry.clear();
     m_owned = false;
+    // Nearly every line lies in the block together with its line end and at least one byte after it: it is handed
+    // out where it lies, and nothing needs to be read ahead.
+    if (m_pos < m_end) {
+        const char* start = m_buffer.get() + m_pos;
+        if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', m_end - m_pos))) {
+            std::size_t next = static_cast<std::size_t>(cr - m_buffer.get()) + 1;
+            if (next < m_end && m_buffer[next] == '\n')
+                ++next;
+            if (next < m_end) {
+                m_length = static_cast<std::size_t>(cr - start);
+                m_line = std::string_view(start, std::min(m_length, m_keepAtMost));
+                m_pos = next;
+                return true;
+            }
+        }
+    }
+    // A line at the end of the block or of the file.
+    m_line = {};
     m_length = 0;
     if (!EnsureData())
         return false;

@@ -11,6 +11,10 @@ namespace tarvelin {
 // in the cache.
 inline constexpr std::size_t kLineReaderBlock = 256 * 1024;
 
+// Readable bytes that always follow a line handed out by the reader, so that a caller may take a line in whole
+// vector-sized blocks without checking where it ends (see UnscramblePaddedLine).
+inline constexpr std::size_t kLineReaderPadding = 32;
+
 // Reads a file line by line the way the catalogue files are defined: a line ends at a carriage return, and a line
 // feed directly after it belongs to that line end; a line feed anywhere else is an ordinary byte of the line. The
 // last line needs no line end. Every byte value is kept, NUL included.
@@ -46,6 +50,8 @@ public:
     [[nodiscard]] bool AtEnd() const { return m_pos == m_end; }
 
     // Reads the next line; false when nothing was left. The line stays valid until the next ReadLine or Close.
+    // Its data is followed by kLineReaderPadding readable bytes of unspecified value (an empty line may have no
+    // data at all).
     bool ReadLine();
     [[nodiscard]] std::string_view Line() const { return m_owned ? std::string_view(m_carry) : m_line; }
     [[nodiscard]] std::size_t LineLength() const { return m_length; }
@@ -64,7 +70,8 @@ private:
 
     std::size_t m_keepAtMost;
     int m_fd = -1;
-    std::unique_ptr<char[]> m_buffer; // kLineReaderBlock bytes, kept from the first Open to the end of the reader
+    // kLineReaderBlock bytes and the padding, kept from the first Open to the end of the reader
+    std::unique_ptr<char[]> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_exhausted = true;

@@ -1,5 +1,6 @@
 #include "catalogue/Scrambler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -112,64 +113,91 @@ bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t 
 }
 
 #if defined(__SSE2__)
-// Sixteen pairs (then eight) at a time while they are all upper-case hexadecimal digits, which is what ScrambleLine
-// writes; such pairs always make a byte. Returns how many pairs it did; the rest (a short tail, or a block holding any
-// other character) is left to UnscramblePairs, which applies the full rule.
-std::size_t UnscrambleUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
-                                     unsigned char* out) {
-    if (count < 8)
-        return 0;
+// Sixteen pairs at a time, for lines made of upper-case hexadecimal digits, which is what ScrambleLine writes; such
+// pairs always make a byte. Any other character (a damaged line, or the lower-case digits that the rule lets pass in
+// places) is left to UnscramblePairs, which applies the full rule.
+class PairBlocks {
+public:
+    explicit PairBlocks(std::uint8_t key) : m_baseKey(_mm_set1_epi8(static_cast<char>(key))) {}
+
+    // Decodes pairs j to j + 15 (the 32 digits from digits + 2 * j) into out + j to out + j + 15, whatever the
+    // digits are, and returns a mask with bit i set when digit 2 * j + i is an upper-case hexadecimal digit. The
+    // bytes written are right only for pairs whose two bits are set. `phase` is j mod 5.
+    std::uint32_t Decode(const unsigned char* digits, std::size_t j, std::size_t phase, unsigned char* out) const {
+        std::uint32_t valid = 0;
+        const __m128i first = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j)), valid, 0);
+        const __m128i second =
+            Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j + 16)), valid, 16);
+        const __m128i bytes = _mm_packus_epi16(BytesOfPairs(first), BytesOfPairs(second));
+        const __m128i keys =
+            _mm_add_epi8(m_baseKey, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets + phase)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(bytes, keys));
+        return valid;
+    }
+
+    // The phase of the block after one at `phase`: sixteen positions on, one more in the cycle of five.
+    static std::size_t NextPhase(std::size_t phase) { return phase == 4 ? 0 : phase + 1; }
+
+private:
     // Key offsets of positions 0 to 19: the offsets of the block at j start at entry j mod 5.
     static constexpr unsigned char kOffsets[32] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0,
                                                    1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1};
-    const __m128i baseKey = _mm_set1_epi8(static_cast<char>(key));
-    const __m128i belowZero = _mm_set1_epi8('0' - 1);
-    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
-    const __m128i belowA = _mm_set1_epi8('A' - 1);
-    const __m128i aboveF = _mm_set1_epi8('F' + 1);
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i letterGap = _mm_set1_epi8('A' - '9' - 1);
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    // Nibble values of 16 digits; `valid` gets the lanes that are digits. Codes from 128 up are negative as signed
-    // bytes and so fall below '0'.
-    auto nibbles = [&](__m128i text, int& validMask) {
-        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(text, belowZero), _mm_cmplt_epi8(text, aboveNine));
-        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(text, belowA), _mm_cmplt_epi8(text, aboveF));
-        validMask &= _mm_movemask_epi8(_mm_or_si128(isDigit, isLetter));
-        return _mm_sub_epi8(_mm_sub_epi8(text, zero), _mm_and_si128(isLetter, letterGap));
-    };
-    // Each 16-bit lane holds one pair: the first digit in its low byte, the second in its high byte.
-    auto bytesOfPairs = [&](__m128i values) {
-        return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, lowBytes), 4), _mm_srli_epi16(values, 8));
-    };
-    std::size_t j = 0;
-    for (; j + 16 <= count; j += 16) {
-        int validMask = 0xFFFF;
-        const __m128i first = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j)), validMask);
-        const __m128i second =
-            nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j + 16)), validMask);
-        if (validMask != 0xFFFF)
-            break;
-        const __m128i bytes = _mm_packus_epi16(bytesOfPairs(first), bytesOfPairs(second));
-        const __m128i keys = _mm_add_epi8(baseKey, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets + j % 5)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(bytes, keys));
+
+    // Nibble values of 16 digits; the lanes that are digits are set in `valid` from bit `shift` on. Codes from 128
+    // up are negative as signed bytes and so fall below '0'.
+    static __m128i Nibbles(__m128i text, std::uint32_t& valid, int shift) {
+        const __m128i isDigit =
+            _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(text, _mm_set1_epi8('9' + 1)));
+        const __m128i isLetter =
+            _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(text, _mm_set1_epi8('F' + 1)));
+        valid |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter))) << shift;
+        return _mm_sub_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
+                            _mm_and_si128(isLetter, _mm_set1_epi8('A' - '9' - 1)));
     }
-    // Most catalogue lines are short: one more step of eight pairs leaves at most seven to the rule-by-rule loop.
-    if (j + 8 <= count) {
-        int validMask = 0xFFFF;
-        const __m128i first = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 2 * j)), validMask);
-        if (validMask == 0xFFFF) {
-            const __m128i bytes = _mm_packus_epi16(bytesOfPairs(first), _mm_setzero_si128());
-            const __m128i keys =
-                _mm_add_epi8(baseKey, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOffsets + j % 5)));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_xor_si128(bytes, keys));
-            j += 8;
-        }
+
+    // Each 16-bit lane holds one pair: the first digit in its low byte, the second in its high byte.
+    static __m128i BytesOfPairs(__m128i values) {
+        return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4),
+                            _mm_srli_epi16(values, 8));
+    }
+
+    __m128i m_baseKey;
+};
+
+// Whole blocks of sixteen pairs while they are all upper-case digits; returns how many pairs it did.
+std::size_t UnscrambleUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
+                                     unsigned char* out) {
+    const PairBlocks blocks(key);
+    std::size_t j = 0;
+    for (std::size_t phase = 0; j + 16 <= count; j += 16, phase = PairBlocks::NextPhase(phase)) {
+        if (blocks.Decode(digits, j, phase, out) != 0xFFFFFFFF)
+            break;
     }
     return j;
 }
+
+// The same over the whole line, the last block reaching past its end into the caller's padding: a short line is
+// one or two blocks and no pair is left to the rule-by-rule loop unless a block holds another character.
+std::size_t UnscramblePaddedUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
+                                           unsigned char* out) {
+    const PairBlocks blocks(key);
+    std::size_t j = 0;
+    std::size_t phase = 0;
+    for (; j + 16 <= count; j += 16, phase = PairBlocks::NextPhase(phase)) {
+        if (blocks.Decode(digits, j, phase, out) != 0xFFFFFFFF)
+            return j;
+    }
+    if (j == count)
+        return j;
+    // Fewer than sixteen pairs are left: only their digits count.
+    const std::uint32_t wanted = (std::uint32_t{1} << (2 * (count - j))) - 1;
+    return (blocks.Decode(digits, j, phase, out) & wanted) == wanted ? count : j;
+}
 #else
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
+    return 0;
+}
+std::size_t UnscramblePaddedUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
 }
 #endif
@@ -225,6 +253,16 @@ bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::strin
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     const std::size_t done = UnscrambleUpperCasePairs(digits, count, key, out);
     return UnscramblePairs(digits, done, count, key, out);
+}
+
+bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
+    if (scrambled.size() % 2 != 0 || scrambled.size() > kMaxScrambledLine || key > kMaxDataFileKey)
+        return false;
+    const std::size_t count = scrambled.size() / 2;
+    const auto* digits = reinterpret_cast<const unsigned char*>(scrambled.data());
+    auto* out = reinterpret_cast<unsigned char*>(plain);
+    const std::size_t done = UnscramblePaddedUpperCasePairs(digits, count, key, out);
+    return done == count || UnscramblePairs(digits, done, count, key, out);
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {

@@ -34,6 +34,16 @@ inline constexpr std::size_t kMaxScrambledLine = 2 * kMaxPlainLine;
 // in an unspecified state) where UnscrambleLine returns nullopt.
 [[nodiscard]] bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::string& plain);
 
+// How far UnscramblePaddedLine may read past the end of its line and write past the end of what it unscrambles.
+inline constexpr std::size_t kUnscramblePadding = 32;
+
+// UnscrambleLineInto for a reader that keeps its lines in buffers of its own, where a few bytes more can always be
+// read: whole blocks of pairs are taken at a time, the last one reaching past the line's end. `scrambled` must be
+// followed by kUnscramblePadding readable bytes (of any value; they never change the result), and `plain` must have
+// room for scrambled.size() / 2 + kUnscramblePadding bytes. The result is the first scrambled.size() / 2 bytes of
+// `plain`; returns false where UnscrambleLine returns nullopt.
+[[nodiscard]] bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain);
+
 // A digit counts as its code - 48 up to '9' and as its code - 55 above; the pair is 16 * first + second and must
 // stay within a byte. Lower-case letters therefore only pass as the second digit of a small enough pair.
 //   "0A" -> 10, "FF" -> 255, "G0" -> nullopt (16 * 16), "/0" -> nullopt (below '0'), "0a" -> 42, "1" -> nullopt

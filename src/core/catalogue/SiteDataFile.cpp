@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -79,15 +80,9 @@ constexpr std::array<std::array<std::int8_t, 4>, kLongestKey + 1> kKeysByLength 
     return byLength;
 }();
 
-// Keys are a few letters long; a loop here beats a call into the library's general comparison.
+// Keys of the same length mostly differ in their first letter, which is compared before the rest.
 bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
 }
 
 std::string* FieldOfKey(SiteRecord& record, std::string_view key) {
@@ -251,12 +246,11 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
         m_record.enabled = false;
         return;
     }
-    // Keys are short, so a plain loop finds the "=" sooner than a library search that is set up for long texts.
-    std::size_t equals = 0;
-    while (equals < line.size() && line[equals] != '=')
-        ++equals;
-    if (equals == line.size())
+    // memchr looks at a whole vector of bytes at once: no loop that ends at a different place on every line.
+    const void* found = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
+    if (found == nullptr)
         return; // neither marker nor key line: nothing to interpret
+    const auto equals = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
     std::string_view key = line.substr(0, equals);
     std::string_view value = line.substr(equals + 1);
     while (!value.empty() && value.front() == ' ')
@@ -278,7 +272,13 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
 bool SiteDataFile::ReadPlainLine() {
     m_lines.ReadLine();
     ++m_lineNumber;
-    return UnscrambleLineInto(m_lines.Line(), m_key, m_plain);
+    // The reader pads every line it hands out, and the plain buffer has room for a block more than the longest line.
+    static_assert(kLineReaderPadding >= kUnscramblePadding);
+    const std::string_view scrambled = m_lines.Line();
+    if (!UnscramblePaddedLine(scrambled, m_key, m_plainBuffer.data()))
+        return false;
+    m_plainLine = std::string_view(m_plainBuffer.data(), scrambled.size() / 2);
+    return true;
 }
 
 bool SiteDataFile::Deliverable(std::size_t line) {
@@ -306,7 +306,7 @@ void SiteDataFile::ReadNextSite() {
                 firstLine = m_lineNumber;
             continue;
         }
-        if (m_plain.empty()) {
+        if (m_plainLine.empty()) {
             if (interpreted) {
                 if (Deliverable(damagedLine != 0 ? damagedLine : firstLine))
                     return;
@@ -320,7 +320,7 @@ void SiteDataFile::ReadNextSite() {
         }
         if (m_lines.AtEnd())
             break; // the last line of the file is never interpreted
-        ParseSiteLine(m_plain);
+        ParseSiteLine(m_plainLine);
         interpreted = true;
         if (firstLine == 0)
             firstLine = m_lineNumber;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "catalogue/LineReader.h"
+#include "catalogue/Scrambler.h"
 #include "catalogue/SiteRecord.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,7 +89,7 @@ private:
     void ShowFileMissing();
     // The open failed: "Ini File Missing", or that the path is no regular file.
     void ShowOpenFailure();
-    // Reads the next line and unscrambles it into m_plain; false when the line does not unscramble.
+    // Reads the next line and unscrambles it into m_plainLine; false when the line does not unscramble.
     bool ReadPlainLine();
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
@@ -96,7 +98,9 @@ private:
     MessageSink& m_messages;
     std::uint8_t m_key;
     LineReader m_lines;
-    std::string m_plain;
+    // The line read last, unscrambled, in storage of its own that the unscrambler may write a block past.
+    std::array<char, kMaxPlainLine + kUnscramblePadding> m_plainBuffer{};
+    std::string_view m_plainLine;
     SiteRecord m_record;
     std::size_t m_lineNumber = 0; // of the line read last, counted from 1
     std::vector<std::size_t> m_skippedLines;

@@ -74,6 +74,10 @@ SiteTable LoadSiteList(SiteDataFile& dataFile) {
     return table;
 }
 
+std::size_t ForEachSite(SiteDataFile& dataFile, const std::function<void(const SiteRecord&)>& visit) {
+    return ReadSites(dataFile, visit);
+}
+
 std::vector<int> PositionsNamed(const SiteTable& sites, const std::string& name) {
     std::vector<int> positions;
     for (std::size_t i = 0; i < sites.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ using SiteTable = std::vector<SiteRow>;
 [[nodiscard]] SiteTable LoadSiteList(SiteDataFile& dataFile);
 // The same load with the whole record of every site, with the same messages (for the commands that read the forms).
 [[nodiscard]] std::vector<SiteRecord> LoadSiteRecords(SiteDataFile& dataFile);
+
+// The same load for a caller that needs each site once, as it is read (a listing): `visit` gets the reader's own
+// record, valid only during the call, and nothing is kept. Returns the number of sites; the messages are the same.
+std::size_t ForEachSite(SiteDataFile& dataFile, const std::function<void(const SiteRecord&)>& visit);
 
 // The positions in `sites` of every site with exactly this name (bytes compared), in list order; {} when none.
 //   sites {A, B, A}, "A" -> {0, 2}

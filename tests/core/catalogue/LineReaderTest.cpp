@@ -27,8 +27,15 @@ std::vector<ReadLine> ReadAll(const std::filesystem::path& path, std::size_t kee
     LineReader reader(keepAtMost);
     EXPECT_TRUE(reader.Open(path.string()));
     std::vector<ReadLine> lines;
-    while (reader.ReadLine())
+    while (reader.ReadLine()) {
         lines.push_back({std::string(reader.Line()), reader.AtEnd()});
+        // The padding after each line is read here as a caller may read it: inside the reader's own storage, which
+        // the AddressSanitizer build checks, whether the line lies in the block or was copied out of it.
+        if (reader.Line().data() != nullptr) {
+            const std::string padded(reader.Line().data(), reader.Line().size() + kLineReaderPadding);
+            EXPECT_EQ(padded.substr(0, reader.Line().size()), reader.Line());
+        }
+    }
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_FALSE(reader.Failed());
     return lines;

@@ -201,6 +201,18 @@ std::optional<std::string> UnscrambleByTheRule(std::string_view scrambled, std::
     return plain;
 }
 
+// UnscramblePaddedLine on `line` followed by padding of `fill` (valid digits are the hardest case: a block that
+// reads past the end finds more pairs there), into a buffer that starts out full of another byte.
+std::optional<std::string> UnscramblePadded(std::string_view line, std::uint8_t key, char fill) {
+    std::string scrambled(line);
+    scrambled.append(kUnscramblePadding, fill);
+    std::string plain(line.size() / 2 + kUnscramblePadding, '\x5A');
+    if (!UnscramblePaddedLine(std::string_view(scrambled.data(), line.size()), key, plain.data()))
+        return std::nullopt;
+    plain.resize(line.size() / 2);
+    return plain;
+}
+
 TEST(ScramblerTest, UnscramblingAgreesWithTheRuleAtEveryLengthAndPlace) {
     // Lines of every length up to a few blocks, with an odd character put at each place in turn: the fast paths
     // for upper-case digits must hand over to the full rule exactly where the odd character sits.
@@ -212,6 +224,8 @@ TEST(ScramblerTest, UnscramblingAgreesWithTheRuleAtEveryLengthAndPlace) {
         for (const std::uint8_t key : {0, 90, 251}) {
             SCOPED_TRACE("pairs " + std::to_string(pairs) + ", key " + std::to_string(key));
             EXPECT_EQ(UnscrambleLine(line, key), UnscrambleByTheRule(line, key));
+            for (const char fill : {'0', 'F', '\r', 'G'})
+                EXPECT_EQ(UnscramblePadded(line, key, fill), UnscrambleByTheRule(line, key)) << "padding " << fill;
             for (std::size_t place = 0; place < line.size(); ++place) {
                 for (const char odd : oddCharacters) {
                     std::string damaged = line;
@@ -219,6 +233,8 @@ TEST(ScramblerTest, UnscramblingAgreesWithTheRuleAtEveryLengthAndPlace) {
                     const auto expected = UnscrambleByTheRule(damaged, key);
                     ASSERT_EQ(UnscrambleLine(damaged, key), expected)
                         << "character " << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << place;
+                    ASSERT_EQ(UnscramblePadded(damaged, key, '0'), expected)
+                        << "padded, character " << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << place;
                 }
             }
         }

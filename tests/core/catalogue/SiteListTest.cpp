@@ -2,6 +2,7 @@
 
 #include "catalogue/Scrambler.h"
 #include "catalogue/SiteDataFile.h"
+#include "catalogue/SiteRecord.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,13 @@ TEST(LoadSiteList, ADamagedNameHidesOnlyItsOwnRecordAndIsToldOncePerLoad) {
     // Loading the list again tells again, once.
     EXPECT_EQ(LoadSiteList(dataFile).size(), 2u);
     ExpectMessages(messages.messages, {skipped, skipped});
+
+    // Visiting the sites as they are read (a listing) gives the same sites and the same message as loading them.
+    std::vector<std::string> visited;
+    EXPECT_EQ(ForEachSite(dataFile, [&visited](const SiteRecord& record) { visited.push_back(record.url); }), 2u);
+    EXPECT_EQ(visited, (std::vector<std::string>{"", "http://three/"}));
+    ExpectMessages(messages.messages, {skipped, skipped, skipped});
+    EXPECT_FALSE(dataFile.IsOpen());
 }
 
 TEST(LoadSiteList, ACatalogueWithoutAUsableSiteIsAnError) {
