@@ -6,7 +6,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace tarvelin {
@@ -92,6 +94,40 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
+// A verdict's evidence is UTF-8 (the reader decoded the answer to it), while the report's other texts are the
+// catalogue's bytes and the page names no charset: its non-ASCII characters go out as character references, which
+// read the same whatever charset a viewer assumes.
+//   "Déjà listé" -> "D&#233;j&#224; list&#233;";  "Спасибо" -> "&#1057;&#1087;..."
+std::string EscapeUtf8Html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 1 || length == 0 || i + length > text.size()) {
+            // ASCII, or a byte that starts no whole sequence (never in a decoded text): shown as plain text is.
+            out += EscapeHtml(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        std::uint32_t code = lead & (0x7F >> length);
+        bool whole = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = whole && (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            ++i;
+            continue;
+        }
+        out += "&#" + std::to_string(code) + ";";
+        i += length;
+    }
+    return out;
+}
+
 // The answer file's link is a file path read by the viewer as a URL relative to the report. "%" and "#" (and "?")
 // are legal in a file name but would start an escape, a fragment or a query there, so they are percent-encoded
 // to keep the link pointing at the file.
@@ -172,7 +208,7 @@ std::string ResponseCell(const ReportRow& row) {
     if (!row.verdict.empty()) {
         cell += " " + EscapeHtml(row.verdict);
         if (!row.evidence.empty())
-            cell += " (&quot;" + EscapeHtml(row.evidence) + "&quot;)";
+            cell += " (&quot;" + EscapeUtf8Html(row.evidence) + "&quot;)";
     }
     return cell;
 }

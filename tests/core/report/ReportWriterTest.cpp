@@ -240,6 +240,12 @@ TEST(ReportWriter, OnlyHttpAndHttpsAddressesBecomeLinks) {
     }
 }
 
+ReportRow WithVerdict(ReportRow row, std::string verdict, std::string evidence) {
+    row.verdict = std::move(verdict);
+    row.evidence = std::move(evidence);
+    return row;
+}
+
 TEST(ReportWriter, TheResponseCellLinksTheAnswerAndTellsWhatWentWrong) {
     struct ResponseCase {
         const char* what;
@@ -265,6 +271,9 @@ TEST(ReportWriter, TheResponseCellLinksTheAnswerAndTellsWhatWentWrong) {
          R"(<td width="30%"><font face=verdana size=3><a href="/t/rs_A.html">rs_A.html&nbsp;</a> Site error &lt;b&gt; (&lt;script&gt;alert(&quot;&amp;&quot;)&lt;/script&gt;)</font></td>)"},
         {"markup in the detail without an answer file", Row("A", "", "No response", "<i>a & b</i>"),
          R"(<td width="30%"><font face=verdana size=3>No response (&lt;i&gt;a &amp; b&lt;/i&gt;)</font></td>)"},
+        {"a verdict's evidence in any language reads the same whatever charset the viewer assumes",
+         WithVerdict(Row("A", "/t/rs_A.html", "Done"), "already listed", "D\xC3\xA9j\xC3\xA0 <list\xC3\xA9>; \xD0\x94\xF0\x9F\x98\x80"),
+         R"(<td width="30%"><font face=verdana size=3><a href="/t/rs_A.html">rs_A.html&nbsp;</a> already listed (&quot;D&#233;j&#224; &lt;list&#233;&gt;; &#1044;&#128512;&quot;)</font></td>)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
