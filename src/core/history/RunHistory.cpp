@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -225,6 +226,10 @@ thread_local const void* t_writerOf = nullptr;
 
 } // namespace
 
+int HistorySchemaVersion() {
+    return kSchemaVersion;
+}
+
 const char* StatusKey(SiteStatus status) {
     switch (status) {
     case SiteStatus::Pending:
@@ -286,7 +291,10 @@ void RunHistory::Enqueue(Job job) {
             m_writer = std::thread([this] { WriterLoop(); });
         m_queue.push_back(std::move(job));
         // The writer is woken for the first job of a batch and when the batch is full, not for each site between.
-        wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End;
+        // A site's start is written without waiting for more: until it is in the file, a crash would leave that
+        // site looking never sent, and a continued run would send it again without saying so.
+        wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End ||
+               m_queue.back().kind == Job::Kind::Reached;
     }
     if (wake)
         m_queueChanged.notify_all();
@@ -304,7 +312,9 @@ void RunHistory::WriterLoop() {
             // A few more sites come within a moment when many run at once: they share the transaction.
             m_queueChanged.wait_for(lock, kBatchSlice, [this] {
                 return m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
-                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End;
+                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End ||
+                       std::any_of(m_queue.begin(), m_queue.end(),
+                                   [](const Job& job) { return job.kind == Job::Kind::Reached; });
             });
             batch.swap(m_queue);
             m_writing = true;

@@ -221,6 +221,9 @@ private:
     mutable std::string m_pending; // a message from the writer thread, not told yet
 };
 
+// The schema version of the history files this program writes (PRAGMA user_version).
+[[nodiscard]] int HistorySchemaVersion();
+
 // The stable key under which the history stores a status: "done", "no_response", "site_error", ...
 //   StatusKey(SiteStatus::OutOfSync) -> "out_of_sync";  StatusFromKey("site_error") -> SiteStatus::SiteError
 [[nodiscard]] const char* StatusKey(SiteStatus status);

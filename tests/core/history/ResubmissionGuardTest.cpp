@@ -195,7 +195,7 @@ PRAGMA user_version = 1;
     RunHistory history(messages);
     ASSERT_TRUE(history.Open(path));
     test::SqlFile sql(path);
-    EXPECT_EQ(sql.Value("PRAGMA user_version"), "3");
+    EXPECT_EQ(sql.Value("PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
     const std::vector<RunListing> runs = history.Runs(kPad);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].answers.programName, "");

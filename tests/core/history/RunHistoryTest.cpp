@@ -478,7 +478,7 @@ TEST_F(RunHistoryTest, TheSchemaIsMadeFromAnEmptyFileAndKeptOnReopening) {
         RunHistory history(messages);
         ASSERT_TRUE(history.Open(path.string()));
         SqlFile sql(path);
-        EXPECT_EQ(sql.Value("PRAGMA user_version"), "3");
+        EXPECT_EQ(sql.Value("PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
         EXPECT_EQ(sql.Value("PRAGMA journal_mode"), "wal");
         EXPECT_EQ(sql.Rows("SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
                   (Rows{"table|run_sites", "table|runs", "index|runs_by_pad_url", "table|site_outcomes",
