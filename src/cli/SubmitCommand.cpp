@@ -15,6 +15,7 @@
 #include "submission/AnswerFile.h"
 #include "submission/OutputFolderLock.h"
 #include "submission/SubmissionProfile.h"
+#include "history/ContinuedRun.h"
 #include "history/RunHistory.h"
 #include "pad/PadUrl.h"
 #include "submission/RunAssembly.h"
@@ -26,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -73,17 +75,28 @@ struct SubmitOptions {
     bool noHistory = false;
     std::string verdictRules;
     ProxyOptions proxy;
+    bool continueRun = false;
+    CLI::Option* padOption = nullptr;
+    CLI::Option* jobsOption = nullptr;
 };
 
 std::atomic<bool> g_interrupted{false};
 
+// The signals that end a run as the Stop button does: Ctrl-C, a service manager or log-out (SIGTERM), a terminal
+// that closed (SIGHUP).
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Sites in flight when a run is stopped by a signal get this long to end; then they are cut off.
+constexpr std::chrono::seconds kStopGrace{5};
+
 extern "C" void OnInterrupt(int) {
     g_interrupted.store(true);
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+    // A second signal ends the program at once. The history stays whole: each of its writes is one transaction.
+    for (const int signal : kStopSignals)
+        std::signal(signal, SIG_DFL);
 }
 
-// Ctrl-C acts as the Stop button for as long as a run works; the default comes back afterwards.
+// Ctrl-C, SIGTERM and SIGHUP act as the Stop button for as long as a run works; the defaults come back afterwards.
 class InterruptAsStop {
 public:
     InterruptAsStop() {
@@ -92,14 +105,18 @@ public:
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &m_previous);
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+            sigaction(kStopSignals[i], &action, &m_previous[i]);
     }
-    ~InterruptAsStop() { sigaction(SIGINT, &m_previous, nullptr); }
+    ~InterruptAsStop() {
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+            sigaction(kStopSignals[i], &m_previous[i], nullptr);
+    }
     InterruptAsStop(const InterruptAsStop&) = delete;
     InterruptAsStop& operator=(const InterruptAsStop&) = delete;
 
 private:
-    struct sigaction m_previous {};
+    std::array<struct sigaction, kStopSignals.size()> m_previous{};
 };
 
 int UsageError(const std::string& line) {
@@ -190,12 +207,21 @@ std::string ReadAnswers(const SubmitOptions& options, const std::optional<RunAns
 // The positions of the sites the options choose: every site, those named, or those that failed last time.
 // nullopt after a usage error or a message; an empty choice means there is nothing to do.
 std::optional<std::vector<int>> ChooseSites(const SubmitOptions& options, const SiteTable& sites,
-                                            const std::vector<LastOutcome>& last, int& exitCode) {
+                                            const std::vector<LastOutcome>& last,
+                                            const std::optional<RecordedRun>& lastRun, int& exitCode) {
     std::vector<int> chosen;
     if (options.retryFailed) {
         for (const LastOutcome& site : last) {
             if (FailedLastTime(site)) {
                 const std::vector<int> named = PositionsNamed(sites, site.site);
+                chosen.insert(chosen.end(), named.begin(), named.end());
+            }
+        }
+        // The sites the last run never sent (it was stopped or killed before them) have not had the PAD file either.
+        if (lastRun) {
+            for (const int row : lastRun->RowsToSend()) {
+                const std::vector<int> named =
+                    PositionsNamed(sites, lastRun->run.answers.selectedSites[static_cast<std::size_t>(row)]);
                 chosen.insert(chosen.end(), named.begin(), named.end());
             }
         }
@@ -291,7 +317,7 @@ std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& catal
         return UsageError("--pad: the PAD file's URL must not be empty");
     if (const std::string problem = PadUrlProblem(options.padUrl); !problem.empty())
         return UsageError("--pad: " + problem);
-    if (options.sites.empty() && !options.all && !options.retryFailed)
+    if (options.sites.empty() && !options.all && !options.retryFailed && !options.continueRun)
         return UsageError("choose the sites with --site NAME (repeatable), --all or --retry-failed");
     for (const std::string& empty : {EmptyPathProblem(*options.outputOption, options.output, true),
                                      EmptyPathProblem(*options.catalogueOption, options.catalogue),
@@ -326,16 +352,19 @@ std::optional<int> ResolvePaths(const SubmitOptions& options, std::string& catal
 struct Remembered {
     std::vector<LastOutcome> last;
     std::optional<RunAnswers> lastAnswers;
+    std::optional<RecordedRun> lastRun; // with --retry-failed: the last run, for the sites it never sent
 };
 // Opens the history (one that cannot be used has been reported once, and the run goes on without it) and reads what
 // the options need of it; a usage error's exit status when --retry-failed or --like-last cannot be served.
 std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, Remembered& remembered) {
-    if (!options.noHistory)
+    if (!options.noHistory && !history.IsOpen())
         history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
     if (history.IsOpen())
         remembered.last = history.LastOutcomes(options.padUrl);
     if (options.retryFailed && !history.IsOpen())
         return UsageError("--retry-failed: the run history cannot be read");
+    if (options.retryFailed)
+        remembered.lastRun = history.LastRun(options.padUrl);
     if (options.likeLast) {
         if (history.IsOpen())
             remembered.lastAnswers = history.LastAnswers(options.padUrl);
@@ -345,9 +374,59 @@ std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, R
     return std::nullopt;
 }
 
-// The closing lines: the summary, what the sites said, who needs a person, and where the report is (or why there
-// is none).
-void PrintEnd(const RunSummary& summary, const ReportWriter& report, bool reportComplete) {
+// `--continue`: the last run (for --pad, or of all) that has sites without an outcome, its PAD URL, catalogue,
+// output folder and sites at once taken into `options` where they were not given. A usage error's exit status when
+// the history cannot be read; 0 after a line when there is nothing to continue (`run` stays empty).
+std::optional<int> FindRunToContinue(SubmitOptions& options, RunHistory& history, std::optional<RecordedRun>& run) {
+    const std::string path = options.history.empty() ? DefaultHistoryPath() : options.history;
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        history.Open(path);
+    if (history.IsOpen())
+        run = history.LastRun(options.padUrl);
+    const std::string forPad = options.padUrl.empty() ? "" : " for " + Printable(options.padUrl);
+    if (!history.IsOpen() || !run) {
+        if (!history.Error().empty())
+            return UsageError("--continue: the run history cannot be read");
+        std::printf("No run%s in the run history %s: nothing to continue.\n", forPad.c_str(), path.c_str());
+        run.reset();
+        return 0;
+    }
+    if (run->RowsToSend().empty()) {
+        std::printf("The last run%s (started %s) reached every site: nothing to continue.\n", forPad.c_str(),
+                    run->run.started.c_str());
+        run.reset();
+        return 0;
+    }
+    const RunAnswers& answers = run->run.answers;
+    options.padUrl = answers.padUrl;
+    if (options.catalogue.empty())
+        options.catalogue = answers.catalogue;
+    if (options.outputOption->count() == 0 && !answers.outputFolder.empty())
+        options.output = answers.outputFolder;
+    if (options.jobsOption->count() == 0)
+        options.jobs = std::clamp(answers.sitesAtOnce, 1, kMaxSitesAtOnce);
+    return std::nullopt;
+}
+
+// The author's answers as the continued run had them.
+void AnswersOfContinuedRun(const RunAnswers& answers, FixedSubmissionProfile& profile,
+                           std::array<bool, 4>& categoryGiven) {
+    profile.padUrl = answers.padUrl;
+    profile.firstTime = answers.firstTime;
+    profile.categories = answers.categories;
+    for (std::size_t set = 0; set < categoryGiven.size(); ++set)
+        categoryGiven[set] = answers.categories[set] >= 0;
+    std::array<std::string*, 6> ids{&profile.regNow,     &profile.shareIt,  &profile.sellShareware,
+                                    &profile.eSellerate, &profile.bmtMicro, &profile.plimus};
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        *ids[k] = answers.ids[k];
+}
+
+// The closing lines: the summary, what the sites said, who needs a person, where the report is, and, when the run
+// history could not take them, that the outcomes were not recorded.
+void PrintEnd(const RunSummary& summary, const ReportWriter& report, bool reportComplete,
+              const std::string& notRecorded) {
     std::printf("%s\n", SummaryLine(summary).c_str());
     if (summary.Judged() > 0)
         std::printf("%s\n", VerdictLine(summary).c_str());
@@ -363,9 +442,23 @@ void PrintEnd(const RunSummary& summary, const ReportWriter& report, bool report
         std::printf("Report incomplete: %s\n", report.Path().c_str());
     else
         std::printf("Report incomplete: %s (%s)\n", report.Path().c_str(), report.LastError().c_str());
+    if (!notRecorded.empty())
+        std::printf("%s\n", notRecorded.c_str());
 }
 
-int Submit(const SubmitOptions& options) {
+int Submit(const SubmitOptions& given) {
+    SubmitOptions options = given;
+    TerminalMessages terminal;
+    CountingMessages messages(terminal);
+    RunHistory history(messages);
+    std::optional<RecordedRun> continued;
+    if (options.continueRun) {
+        if (const auto done = FindRunToContinue(options, history, continued); done || !continued)
+            return done.value_or(0);
+    } else if (given.padOption->count() == 0) {
+        return UsageError("--pad is required (or --continue for the last run cut short)");
+    }
+
     std::string cataloguePath, appPath;
     ProxySetting proxy;
     if (const auto usage = ResolvePaths(options, cataloguePath, appPath, proxy))
@@ -381,8 +474,6 @@ int Submit(const SubmitOptions& options) {
             (void)RemoveLeftoverPartFiles(appPath);
     }
 
-    TerminalMessages terminal;
-    CountingMessages messages(terminal);
     FixedSubmissionProfile profile; // filled from the options below, before the run reads it
     std::vector<std::string> links;
     SubmitConnectivity connectivity(links); // the links are filled below, before the run asks
@@ -397,36 +488,57 @@ int Submit(const SubmitOptions& options) {
         return 1;
     SubmissionRun& run = assembly.Run();
     events.SetRun(run);
+    // Stopped by a signal, the sites in flight get a few seconds; the run then ends without waiting for them.
+    assembly.Submitter().CutAfterStop(&g_interrupted, kStopGrace);
     // A catalogue without a usable site has been reported by the loader; a damaged record only skipped.
     if (run.LoadSiteList() == 0)
         return 1;
 
-    RunHistory history(messages);
     Remembered remembered;
     if (const auto usage = Remember(options, history, remembered))
         return *usage;
+    ContinuePlan plan;
+    if (continued) {
+        plan = PlanContinuation(*continued, run.Sites());
+        if (!plan.missingSite.empty())
+            return UsageError("--continue: the catalogue " + cataloguePath + " no longer has the site \"" +
+                              Printable(plan.missingSite) + "\" of that run");
+    }
     int exitCode = 0;
-    const std::optional<std::vector<int>> chosen = ChooseSites(options, run.Sites(), remembered.last, exitCode);
+    const std::optional<std::vector<int>> chosen =
+        continued ? std::optional(plan.positions)
+                  : ChooseSites(options, run.Sites(), remembered.last, remembered.lastRun, exitCode);
     if (!chosen)
         return exitCode;
     if (chosen->empty()) {
-        std::printf("No site failed for %s: nothing to retry.\n", Printable(options.padUrl).c_str());
+        std::printf("No site failed or was left unsent for %s: nothing to retry.\n", Printable(options.padUrl).c_str());
         return 0;
     }
     run.BuildSelectedSiteTable(*chosen);
 
-    // Read once for the check, set 1, the guard and the history; left unread with --no-pad-check.
+    // Read once for the check, set 1, the guard and the history; left unread with --no-pad-check. A continued run
+    // keeps the program and version it was started with.
     PadFile pad;
-    if (!options.noPadCheck &&
-        !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), proxy, pad, stderr)) {
+    ProgramVersion program;
+    if (continued) {
+        program = {continued->run.answers.programName, continued->run.answers.programVersion};
+    } else if (!options.noPadCheck &&
+               !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), proxy, pad,
+                                         stderr)) {
         std::fprintf(stderr, "tarvelin-cli: submit: the PAD file %s has errors (--no-pad-check sends it anyway)\n",
                      Printable(options.padUrl).c_str());
         return 1;
+    } else {
+        program = pad.Program();
     }
     std::array<bool, 4> categoryGiven{};
-    if (const std::string error = ReadAnswers(options, remembered.lastAnswers, profile, categoryGiven); !error.empty())
+    if (continued) {
+        AnswersOfContinuedRun(continued->run.answers, profile, categoryGiven);
+    } else if (const std::string error = ReadAnswers(options, remembered.lastAnswers, profile, categoryGiven);
+               !error.empty()) {
         return UsageError(error);
-    if (!categoryGiven[0]) {
+    }
+    if (!categoryGiven[0] && !continued) {
         if (const int fromPad = Set1FromPad(pad, stderr); fromPad >= 0) {
             profile.categories[0] = fromPad;
             categoryGiven[0] = true;
@@ -434,9 +546,25 @@ int Submit(const SubmitOptions& options) {
     }
     // Sites that took this version in the last 30 days are not sent it again unless asked; a new version goes to
     // the sites that took an older one as an update.
-    GuardedRows guarded = GuardRows(remembered.last, run, pad, options.resubmit, stderr);
+    GuardedRows guarded = GuardRows(remembered.last, run, program, options.resubmit, stderr);
     profile.updateSites = std::move(guarded.updateSites);
     run.SetSkippedRows(std::move(guarded.skipped));
+    if (continued) {
+        // The rows the run finished keep their outcome and go into the report as they were; those it may have sent
+        // already are sent once more, and say so.
+        std::fprintf(stderr, "Continuing the run of %s for %s (%s): sending the other %d.\n",
+                     continued->run.started.c_str(), Printable(options.padUrl).c_str(),
+                     StoppedAfter(*continued).c_str(), plan.toSend);
+        std::map<int, std::string> notes;
+        for (const int row : plan.resent) {
+            notes[row] = kResentNote;
+            std::fprintf(stderr, "[%d/%d] %s: in flight when the run stopped; it is sent once more\n", row + 1,
+                         run.RowCount(), Printable(run.SelectedSites()[static_cast<std::size_t>(row)].name).c_str());
+        }
+        status.SetNotes(std::move(notes));
+        run.SetEarlierRows(std::move(plan.earlier));
+        history.ContinueRun(continued->run.id);
+    }
 
     // The catalogue is read once: these are the sites and requests that the run sends.
     const std::vector<PreparedSite>& sites = run.PrepareSites();
@@ -451,8 +579,9 @@ int Submit(const SubmitOptions& options) {
 
     RunAnswers answers =
         AnswersOfRun(profile, std::filesystem::absolute(cataloguePath).string(), run.SelectedSites(), options.jobs);
-    answers.programName = pad.Program().name;
-    answers.programVersion = pad.Program().version;
+    answers.programName = program.name;
+    answers.programVersion = program.version;
+    answers.outputFolder = appPath;
     history.SetRunAnswers(std::move(answers));
     run.AddObserver(history);
     JsonLines json(stdout);
@@ -464,12 +593,22 @@ int Submit(const SubmitOptions& options) {
 
     const RunSummary summary = run.Summary();
     const bool reportComplete = run.State().reportComplete;
+    // A history that could not take this run's outcomes leaves the next run blind to them: said last, and the run
+    // is no success.
+    const bool recorded = !history.RecordingFailed();
+    const std::string notRecorded =
+        recorded
+            ? std::string{}
+            : "Outcomes not recorded: the run history " +
+                  Printable(options.history.empty() ? DefaultHistoryPath() : options.history) + " cannot be written (" +
+                  Printable(history.Error()) + "); the next run does not know which sites took the PAD file.";
     if (options.json)
-        json.PrintSummary(summary, assembly.Report().Path(), reportComplete);
+        json.PrintSummary(summary, assembly.Report().Path(), reportComplete,
+                          options.noHistory ? std::nullopt : std::optional<bool>(recorded));
     else
-        PrintEnd(summary, assembly.Report(), reportComplete);
+        PrintEnd(summary, assembly.Report(), reportComplete, notRecorded);
     std::fflush(stdout);
-    return summary.AllDone() && reportComplete ? 0 : 1;
+    return summary.AllDone() && reportComplete && recorded ? 0 : 1;
 }
 
 } // namespace
@@ -479,7 +618,8 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     auto* command = app.add_subcommand(
         "submit", "Submit a PAD file's URL to the selected sites of the catalogue, save every site's answer and write "
                   "Report.html. Exit status: 0 when every site is done, 1 when some are not, 2 on bad usage.");
-    command->add_option("--pad", options->padUrl, "URL of the PAD file")->required();
+    options->padOption =
+        command->add_option("--pad", options->padUrl, "URL of the PAD file (required unless --continue)");
     for (int set = 1; set <= 4; ++set) {
         options->categoryOptions[static_cast<std::size_t>(set - 1)] =
             command
@@ -514,10 +654,11 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     command->add_flag("--dry-run", options->dryRun, "Print each selected site's method and request; send nothing");
     AddTimeoutOption(*command, options->timeoutSeconds, "Seconds to wait for one site (default 30)");
     AddProxyOptions(*command, options->proxy);
-    command
-        ->add_option("--jobs", options->jobs,
-                     "Sites in flight at once, 1 to 64 (default 8); each site still receives exactly one request")
-        ->check(CLI::Range(1, kMaxSitesAtOnce));
+    options->jobsOption =
+        command
+            ->add_option("--jobs", options->jobs,
+                         "Sites in flight at once, 1 to 64 (default 8); each site still receives exactly one request")
+            ->check(CLI::Range(1, kMaxSitesAtOnce));
     options->historyOption =
         command->add_option("--history", options->history,
                             "The run history (default: history.sqlite3 in the per-user data folder, "
@@ -542,6 +683,23 @@ void AddSubmitCommand(CLI::App& app, int& exitCode) {
     command->add_flag("--no-pad-check", options->noPadCheck,
                       "Submit without first fetching and checking the PAD file (the resubmission guard then goes by "
                       "the URL alone)");
+    auto* continueRun = command->add_flag(
+        "--continue", options->continueRun,
+        "Go on with the last run (for --pad, or of all) that was stopped or killed before it reached every site: "
+        "the sites without an outcome are sent, with that run's answers, selection and output folder, and the "
+        "report covers the whole run");
+    continueRun->excludes(site)
+        ->excludes(all)
+        ->excludes(retry)
+        ->excludes("--like-last")
+        ->excludes("--first-time")
+        ->excludes("--no-history")
+        ->excludes("--dry-run")
+        ->excludes("--resubmit")
+        ->excludes("--no-pad-check");
+    for (const char* answer : {"--cat1", "--cat2", "--cat3", "--cat4", "--regnow", "--shareit", "--sellshareware",
+                               "--esellerate", "--bmtmicro", "--plimus"})
+        continueRun->excludes(answer);
     command->callback([options, &exitCode] {
         options->padUrl = TrimmedPadUrl(options->padUrl);
         exitCode = Submit(*options);

@@ -21,7 +21,8 @@ void JsonLines::SiteFinished(const FinishedSite& site) {
     std::fflush(m_out);
 }
 
-void JsonLines::PrintSummary(const RunSummary& summary, const std::string& report, bool reportComplete) {
+void JsonLines::PrintSummary(const RunSummary& summary, const std::string& report, bool reportComplete,
+                             std::optional<bool> recorded) {
     std::string counts;
     for (int index = 0; index < kSiteStatusCount; ++index) {
         const auto status = static_cast<SiteStatus>(index);
@@ -45,9 +46,12 @@ void JsonLines::PrintSummary(const RunSummary& summary, const std::string& repor
     }
     std::fprintf(m_out,
                  "{\"summary\":{\"sites\":%d,\"done\":%d,\"not_done\":%d,\"counts\":{%s},\"verdicts\":{%s},"
-                 "\"report\":%s,\"report_complete\":%s}}\n",
+                 "\"report\":%s,\"report_complete\":%s,\"history_recorded\":%s}}\n",
                  summary.total, done, summary.total - done, counts.c_str(), verdicts.c_str(),
-                 JsonString(report).c_str(), reportComplete ? "true" : "false");
+                 JsonString(report).c_str(), reportComplete ? "true" : "false",
+                 !recorded   ? "null"
+                 : *recorded ? "true"
+                             : "false");
     std::fflush(m_out);
 }
 

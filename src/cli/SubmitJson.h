@@ -3,6 +3,7 @@
 #include "submission/RunObserver.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace tarvelin {
@@ -15,12 +16,14 @@ namespace tarvelin::cli {
 //   {"position":3,"of":7,"site":"Gamma","status":"No response","detail":"timed out after 30 s","http_status":0,
 //    "answer_file":"","seconds":30.002}
 //   {"summary":{"sites":7,"done":5,"not_done":2,"counts":{"Done":5,"No response":2},"report":"/o/Report.html",
-//    "report_complete":true}}
+//    "report_complete":true,"history_recorded":true}}
 class JsonLines final : public RunObserver {
 public:
     explicit JsonLines(std::FILE* out) : m_out(out) {}
     void SiteFinished(const FinishedSite& site) override;
-    void PrintSummary(const RunSummary& summary, const std::string& report, bool reportComplete);
+    // `recorded`: whether the run history took every outcome ("history_recorded"); nullopt without a history, null.
+    void PrintSummary(const RunSummary& summary, const std::string& report, bool reportComplete,
+                      std::optional<bool> recorded);
 
 private:
     std::FILE* m_out;

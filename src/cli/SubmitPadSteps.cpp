@@ -33,10 +33,9 @@ int Set1FromPad(const PadFile& pad, std::FILE* err) {
     return position;
 }
 
-GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run, const PadFile& pad, bool resubmit,
-                      std::FILE* err) {
+GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run, const ProgramVersion& program,
+                      bool resubmit, std::FILE* err) {
     GuardedRows rows;
-    const ProgramVersion program = pad.Program();
     if (!resubmit)
         rows.skipped = RecentlyDoneRows(last, run.SelectedSites(), run.RowCount(), program);
     for (const auto& [row, line] : UpdateRows(last, run.SelectedSites(), run.RowCount(), program)) {

@@ -35,7 +35,7 @@ struct GuardedRows {
     std::map<int, std::string> skipped;
     std::set<std::string> updateSites;
 };
-[[nodiscard]] GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run, const PadFile& pad,
-                                    bool resubmit, std::FILE* err);
+[[nodiscard]] GuardedRows GuardRows(const std::vector<LastOutcome>& last, const SubmissionRun& run,
+                                    const ProgramVersion& program, bool resubmit, std::FILE* err);
 
 } // namespace tarvelin::cli

@@ -54,8 +54,10 @@ void SubmitStatusList::SiteFinished(const FinishedSite& site) {
     if (!m_printLines)
         return;
     ClearProgress();
-    std::fprintf(m_out, "[%d/%d] %s: %s\n", site.row + 1, site.rowCount, Printable(site.name).c_str(),
-                 Printable(StatusLineWithVerdict(site.outcome)).c_str());
+    const auto note = m_notes.find(site.row);
+    std::fprintf(m_out, "[%d/%d] %s: %s%s%s\n", site.row + 1, site.rowCount, Printable(site.name).c_str(),
+                 Printable(StatusLineWithVerdict(site.outcome)).c_str(), note != m_notes.end() ? "; " : "",
+                 note != m_notes.end() ? Printable(note->second).c_str() : "");
     std::fflush(m_out);
 }
 
@@ -66,7 +68,9 @@ void SubmitEvents::ProcessPendingEvents() {
     if (m_stopped || m_run == nullptr || !m_interrupted.load())
         return;
     m_stopped = true;
-    std::fputs("Interrupted: stopping; the report is being closed.\n", m_notes);
+    std::fputs("Interrupted: stopping; no new site is sent, those in flight get a few seconds, the report is being "
+               "closed.\n",
+               m_notes);
     std::fflush(m_notes);
     m_run->Stop();
 }

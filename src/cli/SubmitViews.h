@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,13 @@ public:
     void SiteFinished(const FinishedSite& site) override;
     // Off for `--json`, whose lines are written by an observer of the run.
     void SetPrintLines(bool print) { m_printLines = print; }
+    // A few words a row's line ends with, by row: "sent once more: it was in flight when the run stopped".
+    void SetNotes(std::map<int, std::string> notes) { m_notes = std::move(notes); }
 
 private:
     void ClearProgress();
     bool m_printLines = true;
+    std::map<int, std::string> m_notes;
 
     std::vector<std::string> m_names;
     std::FILE* m_out;

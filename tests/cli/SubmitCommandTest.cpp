@@ -987,7 +987,7 @@ TEST_F(SubmitWithHistory, JsonLinesCarryWhatThePlainLinesSay) {
         R"j("http_status":404,"answer_file":"","seconds":S,"verdict":"","kind":"","evidence":""})j",
         R"({"summary":{"sites":3,"done":2,"not_done":1,"counts":{"Done":2,"Site error":1},"verdicts":{"unknown":2},)"
         R"("report":")" +
-            answers + R"(Report.html","report_complete":true}})"};
+            answers + R"(Report.html","report_complete":true,"history_recorded":true}})"};
     EXPECT_EQ(lines, expected) << json.out;
     // A page that says nothing the rules know is "unknown", never taken for an acceptance.
     EXPECT_EQ(Lines(plain.out)[0], "[1/3] One: Done, unknown");

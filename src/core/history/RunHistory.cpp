@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -94,9 +95,15 @@ ALTER TABLE site_outcomes ADD COLUMN verdict TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN verdict_kind TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN evidence TEXT NOT NULL DEFAULT '';
 )sql"},
+    // How far a run got (the rows whose request was started, in list order) and where its answers went: a run cut
+    // short can be continued into the same folder, the sites it had in flight known as such. NULL: not recorded.
+    {4, R"sql(
+ALTER TABLE runs ADD COLUMN reached_rows INTEGER;
+ALTER TABLE runs ADD COLUMN output_folder TEXT NOT NULL DEFAULT '';
+)sql"},
     // A verdict the author gave by hand for a site's latest attempt (VerdictName; "needs a person" for a failure the
     // author chose to finish by hand), and when (unix seconds). The verdict read from the answer stays beside it.
-    {4, R"sql(
+    {5, R"sql(
 ALTER TABLE site_outcomes ADD COLUMN hand_verdict TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN hand_given INTEGER NOT NULL DEFAULT 0;
 )sql"},
@@ -110,7 +117,7 @@ constexpr const char* kNotAnAttempt = "('skipped', 'pending', 'submitting', 'not
 constexpr const char* kRunColumns = "r.id, r.started, r.ended, r.pad_url, r.catalogue, r.first_time, r.cat1, r.cat2, "
                                     "r.cat3, r.cat4, r.id_regnow, r.id_shareit, r.id_sellshareware, r.id_esellerate, "
                                     "r.id_bmtmicro, r.id_plimus, r.sites_at_once, r.row_count, r.program_name, "
-                                    "r.program_version";
+                                    "r.program_version, r.reached_rows, r.output_folder";
 
 std::int64_t UnixSeconds(std::chrono::system_clock::time_point at) {
     return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
@@ -136,9 +143,18 @@ std::string ReasonOf(sqlite3* db, int code) {
     return message.empty() || message == "not an error" ? sqlite3_errstr(code) : message;
 }
 
+// The result code of the last statement that failed on this thread: a busy database is told apart from a broken one.
+thread_local int t_lastFailure = SQLITE_OK;
+
+bool IsBusy(int code) {
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
 // Runs a statement to its end, row or no row; "" when it worked, else why not. The statement is ready again after.
 std::string RunOnce(sqlite3* db, SqlStatement& statement) {
     const int code = statement.Step();
+    if (code != SQLITE_DONE && code != SQLITE_ROW)
+        t_lastFailure = code;
     std::string reason = code == SQLITE_DONE || code == SQLITE_ROW ? "" : ReasonOf(db, code);
     statement.Reset();
     return reason;
@@ -157,6 +173,7 @@ RunAnswers ReadAnswers(const SqlStatement& row) {
     answers.sitesAtOnce = static_cast<int>(row.Int(16));
     answers.programName = row.Text(18);
     answers.programVersion = row.Text(19);
+    answers.outputFolder = row.Text(21);
     return answers;
 }
 
@@ -192,18 +209,19 @@ RunAnswers AnswersOfRun(const SubmissionProfile& profile, std::string catalogue,
 
 // The statements of the write path, prepared once: a batch of sites costs one short transaction.
 struct RunHistory::Writes {
-    SqlStatement begin, commit, rollback, insertRun, insertSite, insertOutcome, endRun;
+    SqlStatement begin, commit, rollback, insertRun, insertSite, insertOutcome, endRun, continueRun, reached;
 };
 
 // What the engine's thread tells the writer, in order: a run's start (with its answers), a site's outcome, its end.
 struct RunHistory::Job {
-    enum class Kind { Create, Start, Outcome, End };
+    enum class Kind { Create, Start, Reached, Outcome, End };
     Kind kind = Kind::Outcome;
-    std::string path;         // Create
-    int rowCount = 0;         // Start
-    RunAnswers answers;       // Start
-    FinishedSite site;        // Outcome
-    std::int64_t endedAt = 0; // End, unix seconds
+    std::string path;           // Create
+    int rowCount = 0;           // Start; Reached: the rows started so far
+    std::int64_t continued = 0; // Start: the run it continues, 0 for a new one
+    RunAnswers answers;         // Start
+    FinishedSite site;          // Outcome
+    std::int64_t endedAt = 0;   // End, unix seconds
 };
 
 namespace {
@@ -213,11 +231,23 @@ namespace {
 constexpr std::size_t kBatchJobs = 32;
 constexpr auto kBatchSlice = std::chrono::milliseconds(50);
 
+// While another program holds the database, SQLite asks the busy handler again every few milliseconds. The writer
+// gives up after about a second and tries again with whatever came meanwhile; a read waits up to ten minutes and
+// says that it waits after a second.
+constexpr int kBusyStepMilliseconds = 10;
+constexpr int kBusyTellAfter = 100;    // steps
+constexpr int kWriterBusyGiveUp = 100; // steps
+constexpr int kReadBusyGiveUp = 60000; // steps
+
 // The history whose writer runs on this thread, if any: its failures are told later, on the engine's thread. Set by
 // the writer thread itself, so that it holds before the writer's first write can fail.
 thread_local const void* t_writerOf = nullptr;
 
 } // namespace
+
+int HistorySchemaVersion() {
+    return kSchemaVersion;
+}
 
 const char* StatusKey(SiteStatus status) {
     switch (status) {
@@ -282,7 +312,10 @@ void RunHistory::Enqueue(Job job) {
             m_writer = std::thread([this] { WriterLoop(); });
         m_queue.push_back(std::move(job));
         // The writer is woken for the first job of a batch and when the batch is full, not for each site between.
-        wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End;
+        // A site's start is written without waiting for more: until it is in the file, a crash would leave that
+        // site looking never sent, and a continued run would send it again without saying so.
+        wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End ||
+               m_queue.back().kind == Job::Kind::Reached;
     }
     if (wake)
         m_queueChanged.notify_all();
@@ -300,7 +333,9 @@ void RunHistory::WriterLoop() {
             // A few more sites come within a moment when many run at once: they share the transaction.
             m_queueChanged.wait_for(lock, kBatchSlice, [this] {
                 return m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
-                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End;
+                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End ||
+                       std::any_of(m_queue.begin(), m_queue.end(),
+                                   [](const Job& job) { return job.kind == Job::Kind::Reached; });
             });
             batch.swap(m_queue);
             m_writing = true;
@@ -309,23 +344,47 @@ void RunHistory::WriterLoop() {
             std::lock_guard db(m_dbMutex);
             WriteBatch(batch);
         }
-        batch.clear();
+        bool givenUp = false;
         {
             std::lock_guard lock(m_queueMutex);
             m_writing = false;
+            m_busy = m_busyBatch;
+            if (m_busyBatch && m_stopping) {
+                // The program ends while another program still holds the file: what is left cannot be written.
+                m_busy = false;
+                m_queue.clear();
+                givenUp = true;
+            } else if (m_busyBatch) {
+                // Kept, in order, ahead of what came meanwhile: the next attempt writes all of it in one transaction.
+                m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()),
+                               std::make_move_iterator(batch.end()));
+            }
             if (m_queue.empty())
                 m_flushWanted = false;
+        }
+        batch.clear();
+        if (givenUp) {
+            std::lock_guard db(m_dbMutex);
+            Fail("another program held it until this program ended");
+            Close();
         }
         m_queueChanged.notify_all();
     }
 }
 
 void RunHistory::WriteBatch(std::vector<Job>& batch) {
+    m_busyBatch = false;
     // A new file is made first: Open queued it before anything else.
-    if (!batch.empty() && batch.front().kind == Job::Kind::Create)
+    if (!batch.empty() && batch.front().kind == Job::Kind::Create) {
         OpenDatabase(batch.front().path, true);
+        batch.erase(batch.begin());
+    }
     if (!IsOpen() || !m_writes)
         return;
+    // A batch that meets a busy database is rolled back and tried again whole: what it changed here goes back too.
+    const std::int64_t run = m_run;
+    const int reached = m_reached;
+    const int reachedWritten = m_reachedWritten;
     // The writes below call Write, which inside the batch only runs its body: the batch is one transaction, and its
     // first failure rolls all of it back and ends the use of the database.
     Write([&] {
@@ -336,15 +395,20 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
             case Job::Kind::Create:
                 break; // made above
             case Job::Kind::Start:
-                m_answers = std::move(job.answers);
-                BeginRun(job.rowCount);
+                m_answers = job.answers;
+                BeginRun(job.rowCount, job.continued);
+                break;
+            case Job::Kind::Reached:
+                m_reached = std::max(m_reached, job.rowCount);
                 break;
             case Job::Kind::Outcome:
                 if (m_run != 0)
                     WriteOutcome(job.site, m_run);
                 break;
             case Job::Kind::End:
-                if (m_run != 0) {
+                if (m_run != 0 && m_batchFailure.empty())
+                    m_batchFailure = WriteReached();
+                if (m_run != 0 && m_batchFailure.empty()) {
                     SqlStatement& update = m_writes->endRun;
                     update.BindInt(1, job.endedAt);
                     update.BindInt(2, m_run);
@@ -356,19 +420,59 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
             if (!m_batchFailure.empty())
                 break;
         }
+        if (m_run != 0 && m_batchFailure.empty())
+            m_batchFailure = WriteReached();
         m_inBatch = false;
         return m_batchFailure;
     });
+    if (m_busyBatch) {
+        m_run = run;
+        m_reached = reached;
+        m_reachedWritten = reachedWritten;
+    }
+}
+
+std::string RunHistory::WriteReached() {
+    if (m_reached <= m_reachedWritten)
+        return {};
+    SqlStatement& update = m_writes->reached;
+    update.BindInt(1, m_reached);
+    update.BindInt(2, m_run);
+    std::string reason = RunOnce(m_db, update);
+    if (reason.empty())
+        m_reachedWritten = m_reached;
+    return reason;
 }
 
 void RunHistory::WaitUntilWritten() {
-    {
-        std::unique_lock lock(m_queueMutex);
-        if (!m_queue.empty()) {
-            m_flushWanted = true;
-            m_queueChanged.notify_all();
+    WaitForWriter(false);
+}
+
+void RunHistory::WaitForWriter(bool orBusy) {
+    bool told = false;
+    for (;;) {
+        std::size_t waiting = 0;
+        {
+            std::unique_lock lock(m_queueMutex);
+            if (!m_queue.empty()) {
+                m_flushWanted = true;
+                m_queueChanged.notify_all();
+            }
+            m_queueChanged.wait(lock, [&] { return (m_queue.empty() && !m_writing) || (m_busy && (orBusy || !told)); });
+            if ((m_queue.empty() && !m_writing) || orBusy)
+                break;
+            waiting = m_queue.size();
         }
-        m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+        // Busy: another program holds the file. What this run was told stays in memory and is written once it is
+        // free; the user is told why the program waits.
+        told = true;
+        m_messages.ShowMessage({"",
+                                "The run history " + m_path +
+                                    " is busy (another program is using it); waiting to "
+                                    "record " +
+                                    std::to_string(waiting) + " more " + (waiting == 1 ? "entry" : "entries") +
+                                    ". Ending the program now leaves them unrecorded.",
+                                MessageIcon::Information});
     }
     TellPending();
 }
@@ -433,6 +537,7 @@ bool RunHistory::Open(const std::string& path) {
     WaitUntilWritten();
     std::lock_guard db(m_dbMutex);
     m_opened = true;
+    m_forWriting = true;
     m_newFile = false;
     std::error_code error;
     if (std::filesystem::exists(path, error) || error)
@@ -454,6 +559,7 @@ bool RunHistory::OpenForReading(const std::string& path) {
     WaitUntilWritten();
     std::lock_guard db(m_dbMutex);
     m_opened = true;
+    m_forWriting = false;
     m_newFile = false;
     return OpenDatabase(path, false);
 }
@@ -508,8 +614,8 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (const int code = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); code != SQLITE_OK)
         return failed(ReasonOf(m_db, code));
-    // Another program writing the same history holds it for a moment only; wait for it rather than fail.
-    sqlite3_busy_timeout(m_db, 5000);
+    // Another program writing the same history holds it for a while at most; wait for it rather than fail.
+    sqlite3_busy_handler(m_db, &RunHistory::OnBusy, this);
 
     // A damaged file, or one that is no run history, is found now rather than half-way through a run, and before
     // anything is written to it.
@@ -562,9 +668,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     w.rollback = SqlStatement(m_db, "ROLLBACK");
     w.insertRun = SqlStatement(m_db, "INSERT INTO runs (started, pad_url, catalogue, first_time, cat1, cat2, cat3, "
                                      "cat4, id_regnow, id_shareit, id_sellshareware, id_esellerate, id_bmtmicro, "
-                                     "id_plimus, sites_at_once, row_count, program_name, program_version) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-                                     "?17, ?18)");
+                                     "id_plimus, sites_at_once, row_count, program_name, program_version, "
+                                     "output_folder) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                                     "?14, ?15, ?16, ?17, ?18, ?19)");
     w.insertSite = SqlStatement(m_db, "INSERT INTO run_sites (run_id, position, name) VALUES (?1, ?2, ?3)");
     // A row recorded again in the same run (it cannot happen today) replaces the earlier one and counts as the
     // latest: it gets a new id.
@@ -573,8 +679,10 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
                                          "duration_seconds, verdict, verdict_kind, evidence) SELECT id, pad_url, ?2, "
                                          "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13 FROM runs WHERE id = ?1");
     w.endRun = SqlStatement(m_db, "UPDATE runs SET ended = ?1 WHERE id = ?2");
-    for (const SqlStatement* statement :
-         {&w.begin, &w.commit, &w.rollback, &w.insertRun, &w.insertSite, &w.insertOutcome, &w.endRun}) {
+    w.continueRun = SqlStatement(m_db, "UPDATE runs SET ended = NULL WHERE id = ?1");
+    w.reached = SqlStatement(m_db, "UPDATE runs SET reached_rows = MAX(COALESCE(reached_rows, 0), ?1) WHERE id = ?2");
+    for (const SqlStatement* statement : {&w.begin, &w.commit, &w.rollback, &w.insertRun, &w.insertSite,
+                                          &w.insertOutcome, &w.endRun, &w.continueRun, &w.reached}) {
         if (!statement->Ok())
             return failed(ReasonOf(m_db, SQLITE_ERROR));
     }
@@ -582,6 +690,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
 }
 
 bool RunHistory::Migrate() {
+    // A file whose schema is current needs no write to open: another program may hold it for a while.
+    if (m_version == kSchemaVersion)
+        return true;
     // The version is read inside the write transaction: two programs opening a new file at once do not both create
     // the schema.
     if (!Exec("BEGIN IMMEDIATE"))
@@ -625,23 +736,49 @@ bool RunHistory::Write(const std::function<std::string()>& body) {
         return reason.empty();
     }
     Writes& w = *m_writes;
+    t_lastFailure = SQLITE_OK;
+    // A transaction that finds the file held can be tried again later with all it holds: the writer does not wait
+    // long for it.
+    m_retryable = t_writerOf == this;
     std::string reason = RunOnce(m_db, w.begin);
     if (reason.empty()) {
         reason = body();
         if (reason.empty())
             reason = RunOnce(m_db, w.commit);
-        if (reason.empty())
+        if (reason.empty()) {
+            m_retryable = false;
             return true;
+        }
         if (sqlite3_get_autocommit(m_db) == 0)
             (void)RunOnce(m_db, w.rollback);
+    }
+    m_retryable = false;
+    if (IsBusy(t_lastFailure) && t_writerOf == this) {
+        // Another program holds the file: nothing is lost, the writer tries again.
+        m_busyBatch = true;
+        return false;
     }
     Fail(reason);
     Close();
     return false;
 }
 
-bool RunHistory::BeginRun(int rowCount) {
+bool RunHistory::BeginRun(int rowCount, std::int64_t continued) {
     std::int64_t run = 0;
+    m_reached = 0;
+    m_reachedWritten = 0;
+    if (continued != 0) {
+        const bool written = Write([&] {
+            SqlStatement& update = m_writes->continueRun;
+            update.BindInt(1, continued);
+            std::string reason = RunOnce(m_db, update);
+            if (reason.empty() && sqlite3_changes(m_db) != 1)
+                reason = "its run " + std::to_string(continued) + " is gone";
+            return reason;
+        });
+        m_run = written ? continued : 0;
+        return written;
+    }
     const bool written = Write([&] {
         SqlStatement& insert = m_writes->insertRun;
         insert.BindInt(1, Now());
@@ -656,6 +793,7 @@ bool RunHistory::BeginRun(int rowCount) {
         insert.BindInt(16, rowCount);
         insert.BindText(17, m_answers.programName);
         insert.BindText(18, m_answers.programVersion);
+        insert.BindText(19, m_answers.outputFolder);
         if (std::string reason = RunOnce(m_db, insert); !reason.empty())
             return reason;
         run = sqlite3_last_insert_rowid(m_db);
@@ -682,17 +820,30 @@ void RunHistory::RunStarted(int rowCount) {
     start.kind = Job::Kind::Start;
     start.rowCount = rowCount;
     start.answers = m_nextAnswers;
+    start.continued = m_nextContinued;
+    m_nextContinued = 0;
     Enqueue(std::move(start));
     m_runQueued = true;
     // The run is in the file before its first site is sent, so that a run cut short still tells which sites it
     // never finished. Only this waits: the queue's lock, never the database's, and a file made since Open has had
-    // the catalogue's reading to get ready.
-    WaitUntilWritten();
+    // the catalogue's reading to get ready. A file that another program holds is not waited for: the start stays
+    // queued with everything after it and is written once the file is free.
+    WaitForWriter(true);
+}
+
+void RunHistory::SiteStarted(int row) {
+    if (!IsOpen() || !m_runQueued)
+        return;
+    Job reached;
+    reached.kind = Job::Kind::Reached;
+    reached.rowCount = row + 1;
+    Enqueue(std::move(reached));
 }
 
 void RunHistory::SiteFinished(const FinishedSite& site) {
     TellPending();
-    if (!IsOpen())
+    // An outcome an earlier attempt of this run recorded is in the file already.
+    if (!IsOpen() || site.earlier)
         return;
     // Told of a site without the start of its run (the history was opened during one): the run starts here.
     if (!m_runQueued)
@@ -776,6 +927,7 @@ std::vector<RunListing> RunHistory::Runs(const std::string& padUrl) const {
         run.ended = select.IsNull(2) ? "" : LocalTime(run.endedAt, "%Y-%m-%d %H:%M:%S");
         run.answers = ReadAnswers(select);
         run.sites = static_cast<int>(select.Int(17));
+        run.reachedRows = select.IsNull(20) ? -1 : static_cast<int>(select.Int(20));
         byId[run.id] = runs.size();
         runs.push_back(std::move(run));
     }
@@ -930,6 +1082,73 @@ std::optional<RunAnswers> RunHistory::LastAnswers(const std::string& padUrl) con
         return std::nullopt;
     }
     return answers;
+}
+
+std::optional<RecordedRun> RunHistory::LastRun(const std::string& padUrl) const {
+    std::vector<RunListing> runs = Runs(padUrl);
+    if (runs.empty())
+        return std::nullopt;
+    std::lock_guard db(m_dbMutex);
+    if (!Readable())
+        return std::nullopt;
+    RecordedRun recorded;
+    recorded.run = std::move(runs.front());
+    SqlStatement select(m_db, "SELECT row_index, status, detail, http_status, answer_file, verdict, verdict_kind, "
+                              "evidence FROM site_outcomes WHERE run_id = ?1 ORDER BY row_index");
+    if (!select.Ok()) {
+        Fail(ReasonOf(m_db, SQLITE_ERROR));
+        return std::nullopt;
+    }
+    select.BindInt(1, recorded.run.id);
+    int code = SQLITE_ROW;
+    while ((code = select.Step()) == SQLITE_ROW) {
+        const auto status = StatusFromKey(select.Text(1));
+        if (!status)
+            continue;
+        SiteOutcome outcome{*status, select.Text(2), static_cast<long>(select.Int(3)), select.Text(4)};
+        if (const auto verdict = VerdictFromName(select.Text(5))) {
+            outcome.judged = true;
+            outcome.verdict.verdict = *verdict;
+            outcome.verdict.kind = NeedKindFromName(select.Text(6)).value_or(NeedKind::None);
+            outcome.verdict.evidence = select.Text(7);
+        }
+        recorded.outcomes[static_cast<int>(select.Int(0))] = std::move(outcome);
+    }
+    if (code != SQLITE_DONE) {
+        Fail(ReasonOf(m_db, code));
+        return std::nullopt;
+    }
+    return recorded;
+}
+
+bool RecordedRun::MayHaveBeenSent(int row) const {
+    if (const auto outcome = outcomes.find(row); outcome != outcomes.end())
+        return outcome->second.status == SiteStatus::Stopped;
+    return row < run.reachedRows;
+}
+
+std::vector<int> RecordedRun::RowsToSend() const {
+    std::vector<int> rows;
+    const int count = static_cast<int>(run.answers.selectedSites.size());
+    for (int row = 0; row < count; ++row) {
+        const auto outcome = outcomes.find(row);
+        if (outcome == outcomes.end() || outcome->second.status == SiteStatus::Stopped)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+int RunHistory::OnBusy(void* history, int count) {
+    const auto* self = static_cast<const RunHistory*>(history);
+    const bool writer = t_writerOf == self;
+    if (count >= (writer && self->m_retryable ? kWriterBusyGiveUp : kReadBusyGiveUp))
+        return 0;
+    if (!writer && count == kBusyTellAfter)
+        self->m_messages.ShowMessage(
+            {"", "The run history " + self->m_path + " is busy (another program is using it); waiting for it.",
+             MessageIcon::Information});
+    sqlite3_sleep(kBusyStepMilliseconds);
+    return 1;
 }
 
 std::vector<std::string> RunHistory::PadUrls() const {

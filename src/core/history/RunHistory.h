@@ -37,6 +37,7 @@ struct RunAnswers {
     int sitesAtOnce = 1;
     std::string programName;    // as the PAD file named the program when the run started; "" when not read
     std::string programVersion; // its version; "" when not read
+    std::string outputFolder;   // where its report and answer files went; "" when not recorded
 };
 
 // The answers a run is sent with, for the history: the author's as `profile` gives them, and the names of the
@@ -54,8 +55,21 @@ struct RunListing {
     std::array<int, kSiteStatusCount> counts{}; // outcomes recorded, by status
     std::int64_t startedAt = 0;                 // unix seconds
     std::int64_t endedAt = 0;                   // unix seconds; 0 while the run has not ended
+    // Rows before this one had their request started (sites start in list order); -1 for runs recorded before this
+    // was kept. A row below it without an outcome was in flight when the run was cut short.
+    int reachedRows = -1;
     // Status rows with no outcome recorded: the run was stopped or killed before them.
     [[nodiscard]] int NotRun() const;
+};
+
+// One run with the outcome of each row that has one: what a continued run starts from.
+struct RecordedRun {
+    RunListing run;
+    std::map<int, SiteOutcome> outcomes; // by row, from 0
+    // Whether `row` (without an outcome) may have been sent: its request was started, or was cut off by a stop.
+    [[nodiscard]] bool MayHaveBeenSent(int row) const;
+    // Rows that a continued run sends: no outcome, or cut off by a stop (Stopped).
+    [[nodiscard]] std::vector<int> RowsToSend() const;
 };
 
 // A site's last recorded outcome for one PAD URL.
@@ -114,6 +128,12 @@ public:
 
     // The answers the next run is made with; recorded when it starts.
     void SetRunAnswers(RunAnswers answers) { m_nextAnswers = std::move(answers); }
+    // The next run goes on recording into run `run` (a run continued after it was cut short) instead of a new one:
+    // its new outcomes join those recorded, and it is marked ended again when it ends.
+    void ContinueRun(std::int64_t run) { m_nextContinued = run; }
+    // True when this history was opened to record a run and some of what it was told could not be written (the
+    // file could not be used, or stopped being writable): the run's outcomes are not all recorded.
+    [[nodiscard]] bool RecordingFailed() const { return m_forWriting && m_failed.load(); }
 
     // Returns once every outcome told so far is in the file (outcomes are written on a thread of their own), and
     // tells of a failure that the writing met. Call it on the thread that drives the engine.
@@ -121,6 +141,7 @@ public:
 
     // RunObserver
     void RunStarted(int rowCount) override;
+    void SiteStarted(int row) override;
     void SiteFinished(const FinishedSite& site) override;
     void RunEnded(const RunSummary& summary) override;
 
@@ -131,6 +152,8 @@ public:
     [[nodiscard]] std::vector<LastOutcome> LastOutcomes(const std::string& padUrl) const;
     // The answers of the last run for `padUrl`.
     [[nodiscard]] std::optional<RunAnswers> LastAnswers(const std::string& padUrl) const;
+    // The last run for `padUrl` (the last run of all when it is ""), with the outcome of each row that has one.
+    [[nodiscard]] std::optional<RecordedRun> LastRun(const std::string& padUrl = {}) const;
     // Every PAD URL that has a run, the most recent first.
     [[nodiscard]] std::vector<std::string> PadUrls() const;
 
@@ -151,7 +174,7 @@ private:
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
-    bool BeginRun(int rowCount);
+    bool BeginRun(int rowCount, std::int64_t continued);
     // Runs `body` in a transaction of its own (BEGIN IMMEDIATE ... COMMIT). `body` returns "" when it worked, or why
     // not; a failure rolls back and ends the use of the database.
     bool Write(const std::function<std::string()>& body);
@@ -161,10 +184,17 @@ private:
     // A run's start, its outcomes and its end are written on a thread of their own, a batch per transaction, so that
     // the run never waits on the disk between two sites; the run's end waits until everything is written.
     void Enqueue(Job job);
+    // Waits until everything queued is written; with `orBusy`, also returns once the writer finds the file held by
+    // another program (what was queued stays queued). Told once when it waits for a busy file.
+    void WaitForWriter(bool orBusy);
     void WriterLoop();
     void WriteBatch(std::vector<Job>& batch);
     void StopWriter();
     void WriteOutcome(const FinishedSite& site, std::int64_t run);
+    [[nodiscard]] std::string WriteReached(); // the rows started so far, when more than recorded
+    // SQLite's busy handler: waits while another program holds the database. The writer gives up after a moment, so
+    // that it can keep what it was told in memory and try again with more; a read waits, and says so once.
+    static int OnBusy(void* history, int count);
     // A failure met on the writer thread is told on the engine's thread, at its next call.
     void TellPending();
 
@@ -173,8 +203,12 @@ private:
     std::string m_path;
     RunAnswers m_nextAnswers; // the engine's thread's: set for the next run, handed to the writer when it starts
     RunAnswers m_answers;     // the writer's: those of the run it records
-    std::int64_t m_run = 0;   // the run being recorded, 0 when none (the writer's)
-    int m_version = 0;        // the schema version of the open database
+    std::int64_t m_nextContinued = 0; // the engine's thread's: the run the next start continues, 0 for a new one
+    std::int64_t m_run = 0;           // the run being recorded, 0 when none (the writer's)
+    int m_reached = 0;                // the writer's: rows started in the run it records
+    int m_reachedWritten = 0;         // the writer's: of those, how many are in the file
+    bool m_forWriting = false;
+    int m_version = 0; // the schema version of the open database
     std::unique_ptr<Writes> m_writes;
     bool m_runQueued = false; // the engine's thread has queued a run's start and not yet its end
     // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's
@@ -195,11 +229,17 @@ private:
     std::vector<Job> m_queue;
     bool m_writing = false;
     bool m_flushWanted = false; // someone waits for the file: the writer writes what it has without waiting for more
+    bool m_busy = false;        // the writer's last batch found the database held by another program; kept to retry
+    bool m_busyBatch = false;   // the writer's: the batch under way met a busy database
+    bool m_retryable = false;   // the writer's: inside a transaction that is kept and tried again when busy
     bool m_stopping = false;
     std::thread m_writer;
     mutable std::mutex m_pendingMutex;
     mutable std::string m_pending; // a message from the writer thread, not told yet
 };
+
+// The schema version of the history files this program writes (PRAGMA user_version).
+[[nodiscard]] int HistorySchemaVersion();
 
 // The stable key under which the history stores a status: "done", "no_response", "site_error", ...
 //   StatusKey(SiteStatus::OutOfSync) -> "out_of_sync";  StatusFromKey("site_error") -> SiteStatus::SiteError

@@ -78,6 +78,7 @@ public:
     [[nodiscard]] SubmissionRun& Run() { return *m_run; }
     [[nodiscard]] const SubmissionRun& Run() const { return *m_run; }
     [[nodiscard]] ReportWriter& Report() { return m_report; }
+    [[nodiscard]] SiteSubmitter& Submitter() { return m_submitter; }
     [[nodiscard]] SiteDataFile& DataFile() { return m_dataFile; }
     // The GET path, with the run's time-out and certificates: what the PAD check fetches with.
     [[nodiscard]] Transfer& Fetcher() { return m_transfer; }

@@ -19,6 +19,9 @@ struct FinishedSite {
     SiteOutcome outcome;                           // its final outcome (after its report row)
     std::chrono::system_clock::time_point started; // when its request was started (or it was judged, unsent)
     double seconds = 0;                            // how long the site took
+    // The outcome was recorded by an earlier attempt of this same run (a continued run): it is reported again, not
+    // new.
+    bool earlier = false;
 };
 
 // Told of a run as it goes: what the front ends, the run history and the command line's JSON lines follow. Every
@@ -33,6 +36,8 @@ public:
     virtual void RunStateChanged(const RunStateChange& change) { (void)change; }
     // A row reached its end, or a run started: how far the run is now.
     virtual void ProgressChanged(const RunProgress& progress) { (void)progress; }
+    // A site's request is about to be sent (row from 0). Sites start in list order.
+    virtual void SiteStarted(int row) { (void)row; }
     // A site has its final outcome: its report row has been written (or could not be, and the outcome says so).
     // Sites are told in list order, as their report rows go out.
     virtual void SiteFinished(const FinishedSite& site) { (void)site; }

@@ -85,6 +85,10 @@ SiteOutcome Judge(const curl::FetchResult& fetch, AnswerFile& answer, std::chron
     }
     if (!fetch.Ok()) {
         answer.Discard();
+        // Cut off because the run was stopped: whether the site took the request is not known.
+        if (fetch.sent && fetch.code == CURLE_ABORTED_BY_CALLBACK)
+            return {SiteStatus::Stopped, "cut off when the run was stopped; the site may have received it",
+                    fetch.httpStatus, ""};
         // A status line that arrived is the start of an answer, and what failed after it cut that answer off; a
         // redirect that could not be followed is not an answer.
         const bool redirect = fetch.httpStatus >= 300 && fetch.httpStatus < 400;

@@ -3,6 +3,7 @@
 #include "submission/SiteStatus.h"
 #include "submission/TransferPool.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -57,6 +58,14 @@ public:
 
     // The longest one site may take, on either path (30 s unless changed).
     void SetTimeout(std::chrono::milliseconds timeout);
+    // Makes a WaitForFinished under way return (perhaps with nothing), so that its caller can see to something
+    // else. Safe from any thread.
+    void Wake() { m_pool.Wake(); }
+    // Once `stop` reads true, sites still in flight get `grace` to end; then each is cut off and ends Stopped (the
+    // site may or may not have received its request). Null: sites always run to their own end or time-out.
+    void CutAfterStop(const std::atomic<bool>* stop, std::chrono::milliseconds grace) {
+        m_pool.CutAfterStop(stop, grace);
+    }
     // The most bytes of an answer that are taken (16 MiB unless changed).
     void SetAnswerCap(std::size_t bytes) { m_answerCap = bytes; }
 

@@ -11,10 +11,12 @@
 #include "verdict/VerdictReader.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -45,7 +47,9 @@ bool CountsAsDone(SiteStatus status) {
 // is started as its transfer ends and collected, in any order, once its verdict is known.
 class AnswerJudging {
 public:
-    explicit AnswerJudging(const VerdictRules* rules) : m_rules(rules) {}
+    // `judged` is called on the reading thread once a verdict is known: the run may be waiting on the network.
+    AnswerJudging(const VerdictRules* rules, std::function<void()> judged)
+        : m_rules(rules), m_judged(std::move(judged)) {}
     AnswerJudging(const AnswerJudging&) = delete;
     AnswerJudging& operator=(const AnswerJudging&) = delete;
     ~AnswerJudging() { WaitForAll(); }
@@ -56,14 +60,21 @@ public:
             return false;
         const VerdictRules* rules = m_rules;
         std::string path = outcome.answerFile;
-        m_pending.push_back({index, std::move(outcome),
-                             std::async(std::launch::async, [rules, path] { return JudgeAnswerFile(path, *rules); })});
+        const std::function<void()>* judged = &m_judged;
+        // The verdict is ready before the run is woken for it.
+        auto verdict = std::make_shared<std::promise<JudgedAnswerFile>>();
+        std::future<JudgedAnswerFile> ready = verdict->get_future();
+        m_pending.push_back({index, std::move(outcome), std::move(ready),
+                             std::async(std::launch::async, [rules, path, judged, verdict] {
+                                 verdict->set_value(JudgeAnswerFile(path, *rules));
+                                 (*judged)();
+                             })});
         return true;
     }
     [[nodiscard]] std::size_t Pending() const { return m_pending.size(); }
     void WaitForAll() {
         for (Judged& judged : m_pending)
-            judged.verdict.wait();
+            judged.worker.wait();
     }
     // Moves every outcome whose verdict is known into `finished`; how many.
     std::size_t Collect(std::vector<std::optional<SiteOutcome>>& finished) {
@@ -74,6 +85,7 @@ public:
                 continue;
             }
             const JudgedAnswerFile judged = it->verdict.get();
+            it->worker.wait();
             it->outcome.judged = judged.error.empty();
             it->outcome.verdict = judged.verdict;
             finished[it->index] = std::move(it->outcome);
@@ -88,8 +100,10 @@ private:
         std::size_t index;
         SiteOutcome outcome;
         std::future<JudgedAnswerFile> verdict;
+        std::future<void> worker; // the reading thread, waited for before the run goes on without it
     };
     const VerdictRules* m_rules;
+    std::function<void()> m_judged;
     std::list<Judged> m_pending;
 };
 
@@ -134,6 +148,7 @@ void SubmissionRun::BuildStatusList() {
     m_counts.fill(0);
     m_counts[static_cast<std::size_t>(SiteStatus::Pending)] = RowCount();
     m_skippedRows.clear();
+    m_earlierRows.clear();
     m_answerFiles.assign(m_selected.size(), std::string());
     for (std::size_t row = 0; row < m_selected.size(); ++row)
         m_env.statusList.AddRow(m_selected[row].name, m_selected[row].url, m_outcomes[row]);
@@ -328,7 +343,10 @@ void SubmissionRun::RunSubmission() {
         for (RunObserver* observer : m_observers)
             observer->RunStarted(RowCount());
     }
-    AnswerJudging judging(m_env.verdictRules);
+    // A verdict that comes while other sites are in flight wakes the wait, so that its report row (and the history's
+    // record of it) need not wait for the next site to end.
+    SiteSubmitter& submitter = m_env.submitter;
+    AnswerJudging judging(m_env.verdictRules, [&submitter] { submitter.Wake(); });
     std::size_t next = 0;     // the next site to start
     std::size_t reported = 0; // the next site whose report row is due
     int inFlight = 0;
@@ -341,7 +359,11 @@ void SubmissionRun::RunSubmission() {
         while (!holding && inFlight < sitesAtOnce && next < sites.size()) {
             const PreparedSite& site = sites[next];
             m_started[next] = std::chrono::system_clock::now();
-            if (!site.skip.empty()) {
+            if (const auto earlier = m_earlierRows.find(site.row); earlier != m_earlierRows.end()) {
+                finished[next] = earlier->second;
+                m_ended[next] = m_started[next];
+                rowsEnded = true;
+            } else if (!site.skip.empty()) {
                 finished[next] = SiteOutcome{SiteStatus::Skipped, site.skip, 0, ""};
                 m_ended[next] = m_started[next];
                 rowsEnded = true;
@@ -404,6 +426,8 @@ void SubmissionRun::RunSubmission() {
 
 void SubmissionRun::StartSite(const PreparedSite& site, int tag) {
     SetOutcome(site.row, Plain(SiteStatus::Submitting));
+    for (RunObserver* observer : m_observers)
+        observer->SiteStarted(site.row);
     m_env.submitter.StartSite(tag, site.request, m_answerFiles[static_cast<std::size_t>(site.row)], site.record.method);
 }
 
@@ -438,13 +462,14 @@ void SubmissionRun::ReportFinishedRows(const std::vector<PreparedSite>& sites,
             recounted = recounted || !Ended(shown.status) || CountsAsDone(shown.status) != CountsAsDone(outcome.status);
             SetOutcome(site.row, outcome);
         }
-        TellFinished(site, outcome, reported);
+        TellFinished(site, outcome, reported, m_earlierRows.count(site.row) > 0);
     }
     if (reported != first && recounted)
         ShowProgress();
 }
 
-void SubmissionRun::TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index) {
+void SubmissionRun::TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index,
+                                 bool earlier) {
     if (m_observers.empty())
         return;
     const SiteRow& selected = m_selected[static_cast<std::size_t>(site.row)];
@@ -456,6 +481,7 @@ void SubmissionRun::TellFinished(const PreparedSite& site, const SiteOutcome& ou
     finished.outcome = outcome;
     finished.started = m_started[index];
     finished.seconds = std::chrono::duration<double>(m_ended[index] - m_started[index]).count();
+    finished.earlier = earlier;
     for (RunObserver* observer : m_observers)
         observer->SiteFinished(finished);
 }

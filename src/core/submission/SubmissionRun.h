@@ -102,6 +102,10 @@ public:
     // Rows that the next runs leave out on purpose, each with its reason ("done on 2026-12-01"); they read
     // "Skipped (done on 2026-12-01)". Cleared when the status list is built anew.
     void SetSkippedRows(std::map<int, std::string> rows) { m_skippedRows = std::move(rows); }
+    // Rows that an earlier attempt of this same run finished (a run continued after it was cut short): the next run
+    // sends them nothing, reports each with the outcome it had, and tells observers that it is an earlier one.
+    // Cleared when the status list is built anew.
+    void SetEarlierRows(std::map<int, SiteOutcome> rows) { m_earlierRows = std::move(rows); }
 
     // How many sites a run keeps in flight at once, 1 to 64 (1 unless set: one site after another).
     void SetSitesAtOnce(int sites);
@@ -141,7 +145,7 @@ private:
     void ReportFinishedRows(const std::vector<PreparedSite>& sites, std::vector<std::optional<SiteOutcome>>& finished,
                             std::size_t& reported);
     void ShowProgress();
-    void TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index);
+    void TellFinished(const PreparedSite& site, const SiteOutcome& outcome, std::size_t index, bool earlier);
     void MarkUnsentRows();
     void FinishRun();
     void TellRunEnded();
@@ -165,6 +169,7 @@ private:
     bool m_preparedFresh = false;
     std::vector<RunObserver*> m_observers;
     std::map<int, std::string> m_skippedRows;
+    std::map<int, SiteOutcome> m_earlierRows;
     std::vector<std::chrono::system_clock::time_point> m_started; // per prepared site of the run under way
     std::vector<std::chrono::system_clock::time_point> m_ended;   // when each prepared site reached its outcome
     int m_catalogueSites = 0;      // sites the catalogue held when the run's sites were prepared

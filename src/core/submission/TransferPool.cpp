@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 namespace tarvelin {
 
 namespace {
@@ -58,9 +60,33 @@ void TransferPool::AddEnded(std::unique_ptr<PooledTransfer> transfer, curl::Fetc
     m_ended.emplace_back(std::move(transfer), std::move(fetch));
 }
 
+void TransferPool::CutAfterStop(const std::atomic<bool>* stop, std::chrono::milliseconds grace) {
+    m_stop = stop;
+    m_grace = grace;
+    m_cutAt.reset();
+}
+
+void TransferPool::Wake() {
+    m_woken.store(true);
+    if (m_multi != nullptr)
+        (void)curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
 std::size_t TransferPool::RunUntilSomeEnd() {
     CURLM* multi = static_cast<CURLM*>(m_multi);
     while (m_ended.empty() && !m_running.empty()) {
+        int pollMilliseconds = kPollMilliseconds;
+        if (m_stop != nullptr && m_stop->load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_cutAt)
+                m_cutAt = now + m_grace;
+            if (now >= *m_cutAt) {
+                EndAllRunning(CURLE_ABORTED_BY_CALLBACK, "cut off: the run was stopped");
+                break;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_cutAt - now).count();
+            pollMilliseconds = static_cast<int>(std::min<long long>(pollMilliseconds, left));
+        }
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi, &running);
         CollectDone();
@@ -71,13 +97,15 @@ std::size_t TransferPool::RunUntilSomeEnd() {
             // libcurl runs none of them and reported no end: waiting would never end.
             EndAllRunning(CURLE_BAD_FUNCTION_ARGUMENT, "libcurl stopped the transfer without a result");
         }
-        if (!m_ended.empty() || m_running.empty())
+        if (!m_ended.empty() || m_running.empty() || m_woken.exchange(false))
             break;
         // Wakes when a transfer has something to do, or at libcurl's next time-out.
-        const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+        const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
         if (polled != CURLM_OK)
             EndAllRunning(CodeOfMultiFailure(polled),
                           std::string("libcurl stopped the transfer: ") + curl_multi_strerror(polled));
+        else if (m_woken.exchange(false))
+            break;
     }
     // The one place where a transfer's end is told: moved out first, so that an owner may add from Ended.
     std::vector<Ended> ended = std::move(m_ended);

@@ -2,8 +2,11 @@
 
 #include "submission/CurlSession.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,6 +48,12 @@ public:
     // Runs the transfers until at least one has ended, sleeping in libcurl's poll meanwhile, and tells each that
     // ended; how many were told. Returns 0 at once when the pool is empty.
     std::size_t RunUntilSomeEnd();
+    // Once `stop` reads true, the transfers still running get `grace` to end; then each is cut off and ends with
+    // CURLE_ABORTED_BY_CALLBACK. Null (the default): transfers always run to their own end.
+    void CutAfterStop(const std::atomic<bool>* stop, std::chrono::milliseconds grace);
+    // Makes a RunUntilSomeEnd under way (or the next one) return, with or without an end to tell. Safe from any
+    // thread.
+    void Wake();
 
 private:
     using Ended = std::pair<std::unique_ptr<PooledTransfer>, curl::FetchResult>;
@@ -59,6 +68,10 @@ private:
     // Owns the transfers on the multi handle; the key is what CURLOPT_PRIVATE of the transfer's handle holds.
     std::unordered_map<PooledTransfer*, std::unique_ptr<PooledTransfer>> m_running;
     std::vector<Ended> m_ended; // ended, not yet told
+    std::atomic<bool> m_woken{false};
+    const std::atomic<bool>* m_stop = nullptr;
+    std::chrono::milliseconds m_grace{0};
+    std::optional<std::chrono::steady_clock::time_point> m_cutAt; // set when the stop was first seen
 };
 
 } // namespace tarvelin
