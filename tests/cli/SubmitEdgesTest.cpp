@@ -425,17 +425,21 @@ TEST_F(SubmitEdges, AReportThatFillsTheDiskSaysWhyAndWhereItStopped) {
     ASSERT_NE(secondRow, std::string::npos);
 
     // The same run again, with the disk full a few bytes into the second row. The limit holds for every file the
-    // program writes, a history's too: the history's part is shown by RunHistoryEngine's test of a broken report.
+    // program writes, a history's too: the history's part of a broken report is shown by RunHistoryEngine's test.
     std::vector<std::string> limited = {"--fsize=" + std::to_string(secondRow + 10), BuiltProgram("tarvelin-cli")};
     limited.insert(limited.end(), args.begin(), args.end());
     const ProcessResult result = RunProgram("/usr/bin/prlimit", limited);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     const std::string cause = "Report failed: cannot write " + out.Folder() + "Report.html: File too large";
-    EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{"[1/3] One: Done, unknown", "[2/3] Two: Report failed (Done), unknown",
-                                        "[3/3] Three: Done, unknown", "2 done, 1 report failed (3 sites)",
-                                        "3 sites: 2 unknown, 1 not done",
-                                        "Report incomplete: " + out.Folder() + "Report.html (" + cause + ")"}));
+    // The history cannot grow past the limit either, and the last line says so.
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 7u) << result.out;
+    EXPECT_EQ(lines.back().rfind("Outcomes not recorded: the run history ", 0), 0u) << lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, (std::vector<std::string>{"[1/3] One: Done, unknown", "[2/3] Two: Report failed (Done), unknown",
+                                               "[3/3] Three: Done, unknown", "2 done, 1 report failed (3 sites)",
+                                               "3 sites: 2 unknown, 1 not done",
+                                               "Report incomplete: " + out.Folder() + "Report.html (" + cause + ")"}));
     EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(out.Path() / "Report.html"), whole.substr(0, secondRow + 10));
 }

@@ -1266,10 +1266,6 @@ std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, cons
     return RowsOf(updates, selected, rowCount);
 }
 
-int HistorySchemaVersion() {
-    return kSchemaVersion;
-}
-
 std::string DefaultHistoryPath() {
     const auto under = [](std::string folder) {
         while (folder.size() > 1 && folder.back() == '/')

@@ -279,9 +279,6 @@ inline constexpr std::int64_t kResubmitAfterSeconds = 30LL * 24 * 3600;
 [[nodiscard]] std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, const SiteTable& selected,
                                                     int rowCount, const ProgramVersion& program);
 
-// The schema version this program makes and migrates to (PRAGMA user_version of a history it has written).
-[[nodiscard]] int HistorySchemaVersion();
-
 // Where the history lives unless told otherwise: $XDG_DATA_HOME/tarvelin/history.sqlite3, or
 // ~/.local/share/tarvelin/history.sqlite3.
 [[nodiscard]] std::string DefaultHistoryPath();
