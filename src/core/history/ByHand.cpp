@@ -3,10 +3,8 @@
 #include "catalogue/Scrambler.h"
 #include "catalogue/SiteDataFile.h"
 #include "catalogue/SiteList.h"
+#include "report/ReportWriter.h"
 #include "submission/SiteStatus.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace tarvelin {
 
@@ -67,12 +65,8 @@ bool MayFinishByHand(const SiteOutcome& outcome) {
 }
 
 bool OpensInBrowser(std::string_view url) {
-    const auto startsWith = [url](std::string_view scheme) {
-        return url.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-                   return a == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
-    return startsWith("http://") || startsWith("https://");
+    // A web address as the report links one, with more than its scheme.
+    return IsWebAddress(url) && url.size() > url.find("://") + 3;
 }
 
 std::map<std::string, std::string> SubmitPagesOf(const std::string& path, MessageSink& messages) {

@@ -157,22 +157,6 @@ std::string_view FileNamePart(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Only web addresses become links. A catalogue line such as "javascript:..." or "file:///..." would otherwise run
-// script or open local files from the report when clicked; such an address, or one with no scheme, is shown as text.
-// The scheme must open the text: leading spaces are not skipped (a browser skips them), so " javascript:" is text.
-bool IsWebAddress(std::string_view address) {
-    auto startsWith = [address](std::string_view scheme) {
-        if (address.size() < scheme.size())
-            return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i])
-                return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
 // `text` with its "&nbsp;", as a link to `address` when that is a web address, else as plain text.
 std::string AddressCell(std::string_view address, std::string_view text) {
     const std::string shown = EscapeHtml(text) + "&nbsp;";
@@ -214,6 +198,19 @@ std::string ResponseCell(const ReportRow& row) {
 }
 
 } // namespace
+
+bool IsWebAddress(std::string_view address) {
+    auto startsWith = [address](std::string_view scheme) {
+        if (address.size() < scheme.size())
+            return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i])
+                return false;
+        }
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 ReportWriter::ReportWriter(std::string reportFile) : m_reportFile(std::move(reportFile)) {}
 

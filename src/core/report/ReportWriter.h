@@ -5,6 +5,12 @@
 
 namespace tarvelin {
 
+// Only web addresses become links or are opened. A catalogue line such as "javascript:..." or "file:///..." would
+// otherwise run script or open local files when clicked; such an address, or one with no scheme, is shown as text.
+// The scheme must open the text: leading spaces are not skipped (a browser skips them), so " javascript:" is text.
+//   "HTTPS://a/" -> true;  "ftp://a/", " http://a/", "javascript:x" -> false
+[[nodiscard]] bool IsWebAddress(std::string_view address);
+
 inline constexpr const char* kReportFailed = "Report failed";
 
 // One site's row of the report: what the run knows of the site once it has been posted.
