@@ -12,6 +12,7 @@
 #include "pages/SubmissionPage.h"
 
 #include "Connectivity.h"
+#include "history/ContinuedRun.h"
 #include "history/RunHistory.h"
 #include "pad/PadUrl.h"
 #include "WizardSettings.h"
@@ -43,6 +44,17 @@ constexpr std::chrono::milliseconds kSiteTimeout{30000};
 
 // The answers of the question about sites that took the PAD file lately, by the index the seam returns.
 enum RecentSitesAnswer { kSendAgain = 0, kSkipThem = 1, kCancelRun = 2 };
+// The answers of the start-up question about a run cut short.
+enum ContinueAnswer { kContinueIt = 0, kForgetIt = 1, kAskLater = 2 };
+
+// Two folders as path bytes, each with or without its closing slash.
+bool SameFolder(std::string a, std::string b) {
+    while (a.size() > 1 && a.back() == '/')
+        a.pop_back();
+    while (b.size() > 1 && b.back() == '/')
+        b.pop_back();
+    return a == b;
+}
 
 } // namespace
 
@@ -113,14 +125,17 @@ void RunController::LoadSiteListOnArrival() {
         return;
     if (!m_connectivity.IsConnected())
         m_frame.ShowMessage(kNoConnectionMessage);
-    if (m_assembly->VersionSupported()) {
-        WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Loading Site Information.  Please wait..."));
-        const int loaded = m_run->LoadSiteList();
-        m_sites->ShowSites(m_run->Sites());
-        m_sites->SetTotalSites(loaded);
-        m_frame.UpdateNavButtons(m_frame.CurrentStep());
-    }
+    if (m_assembly->VersionSupported())
+        LoadSiteList();
     m_assist.RestoreSelection();
+}
+
+void RunController::LoadSiteList() {
+    WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Loading Site Information.  Please wait..."));
+    const int loaded = m_run->LoadSiteList();
+    m_sites->ShowSites(m_run->Sites());
+    m_sites->SetTotalSites(loaded);
+    m_frame.UpdateNavButtons(m_frame.CurrentStep());
 }
 
 void RunController::TakeSelectionOver() {
@@ -128,6 +143,8 @@ void RunController::TakeSelectionOver() {
     // from the sites page. The same selection keeps the list with its statuses, its report and its paused run.
     if (!m_run || (!m_sitesPending && m_sites->Selection() == m_statusListSelection))
         return;
+    // Another selection is another run: a continued run's finished rows do not belong to it.
+    m_continued.reset();
     m_sitesPending = false;
     WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Processing. Please wait..."));
     m_run->BuildSelectedSiteTable(m_sites->SelectedPositions());
@@ -177,7 +194,7 @@ void RunController::RunEngine(const std::function<void()>& call) {
     sitesAtOnce->setEnabled(!m_run->IsActive());
     // A run that has ended (not one that is paused) lets go of its output folder.
     if (!m_run->IsActive() && !m_run->IsPaused())
-        m_folderLock.Release();
+        RunOver();
     AfterRunReturns();
 }
 
@@ -220,12 +237,22 @@ bool RunController::PrepareNewRun() {
     // under the one being prepared.
     m_preparingRun = true;
     m_frame.LockNavigation(true);
-    // The PAD file first: the guard goes by the program's version that it names.
+    // A continued run was made for its PAD URL: one typed since is a run of its own, on rows built anew.
+    if (m_continued && (m_answers->PadUrl() != m_continued->padUrl || History() == nullptr))
+        ForgetContinuation();
+    // The PAD file first: the guard goes by the program's version that it names. A continued run goes on with the
+    // version it was started with, as the sites it reached were sent that one.
     std::optional<std::map<int, std::string>> skipped;
-    if (CheckPadBeforeRun())
-        skipped = AskAboutRecentSites();
+    ProgramVersion program;
+    if (m_continued) {
+        program = m_continued->program;
+        skipped = AskAboutRecentSites(program);
+    } else if (CheckPadBeforeRun()) {
+        program = m_pad.Program();
+        skipped = AskAboutRecentSites(program);
+    }
     if (skipped)
-        TellUpdates(*skipped);
+        TellUpdates(*skipped, program);
     m_frame.LockNavigation(false);
     m_preparingRun = false;
     if (!skipped)
@@ -233,19 +260,94 @@ bool RunController::PrepareNewRun() {
     m_run->SetSkippedRows(std::move(*skipped));
     if (History() != nullptr) {
         RunAnswers answers = m_assist.CurrentAnswers(*m_run, m_catalogue);
-        const ProgramVersion program = m_pad.Program();
         answers.programName = program.name;
         answers.programVersion = program.version;
+        answers.outputFolder = m_outputFolder;
         History()->SetRunAnswers(std::move(answers));
+        if (m_continued)
+            History()->ContinueRun(m_continued->id);
     }
     return true;
 }
 
-std::optional<std::map<int, std::string>> RunController::AskAboutRecentSites() {
+void RunController::LeaveOutEarlierRows(std::map<int, std::string>& rows) const {
+    if (!m_continued)
+        return;
+    for (const int row : m_continued->earlierRows)
+        rows.erase(row);
+}
+
+void RunController::ForgetContinuation() {
+    m_continued.reset();
+    WaitMessageGuard wait(m_frame.Wait(), QStringLiteral("Processing. Please wait..."));
+    m_run->BuildSelectedSiteTable(m_sites->SelectedPositions());
+    m_statusListSelection = m_sites->Selection();
+}
+
+bool RunController::OfferToContinueLastRun() {
+    if (History() == nullptr || !m_run)
+        return false;
+    std::optional<RecordedRun> last = History()->LastRun();
+    if (!last || last->RowsToSend().empty() || DeclinedToContinue(last->run.id, last->run.started))
+        return false;
+    // Its report and answer files are in its own folder: a run made for another folder is continued from the
+    // command line (`tarvelin-cli submit --continue`), which writes there. One that a program is still running
+    // holds its folder.
+    const RunAnswers& answers = last->run.answers;
+    if (!answers.outputFolder.empty() && !SameFolder(answers.outputFolder, m_outputFolder))
+        return false;
+    {
+        OutputFolderLock probe;
+        if (!probe.Acquire(m_outputFolder).empty())
+            return false;
+    }
+    const QString text = QStringLiteral("The last run for PAD URL %1 %2. Continue it?")
+                             .arg(TextFromBytes(answers.padUrl), QString::fromStdString(StoppedAfter(*last)));
+    const int answer = m_boxes->AskThreeWay(
+        m_frame.BoxOwner(), QLatin1String(kProgramTitle), text,
+        {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Ask &Later")}, kContinueIt);
+    if (answer == kForgetIt)
+        RememberDeclinedToContinue(last->run.id, last->run.started);
+    if (answer != kContinueIt)
+        return false;
+
+    LoadSiteList();
+    const ContinuePlan plan = PlanContinuation(*last, m_run->Sites());
+    if (!plan.missingSite.empty()) {
+        m_frame.ShowMessage(
+            {"", "The last run cannot be continued: the site list no longer has its site \"" + plan.missingSite + "\".",
+             MessageIcon::Information});
+        return false;
+    }
+    // The answers as the run had them; nothing is sent before Submit.
+    m_sites->PadUrl()->setText(TextFromBytes(answers.padUrl));
+    m_answers->Restore(answers);
+    m_submission->SitesAtOnce()->setValue(answers.sitesAtOnce);
+    std::vector<bool> flags(static_cast<std::size_t>(m_sites->Count()), false);
+    for (const int position : plan.positions)
+        flags[static_cast<std::size_t>(position)] = true;
+    m_sites->SetSelection(flags);
+    TakeSelectionOver();
+
+    // The rows it finished show their outcome and keep it; those it may have sent already say that they go again.
+    m_run->SetEarlierRows(plan.earlier);
+    ContinuedRun continued{last->run.id, answers.padUrl, {answers.programName, answers.programVersion}, {}};
+    for (const auto& [row, outcome] : plan.earlier) {
+        continued.earlierRows.insert(row);
+        m_submission->ShowStatus(row, outcome);
+    }
+    for (const int row : plan.resent)
+        m_submission->ShowStatus(row, SiteOutcome{SiteStatus::Pending, kResentNote, 0, ""});
+    m_continued = std::move(continued);
+    return true;
+}
+
+std::optional<std::map<int, std::string>> RunController::AskAboutRecentSites(const ProgramVersion& program) {
     if (History() == nullptr)
         return std::map<int, std::string>{};
-    const std::map<int, std::string> recent = RecentlyDoneRows(
-        History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(), m_pad.Program());
+    std::map<int, std::string> recent = RecentlyDoneRows(History()->LastOutcomes(m_answers->PadUrl()),
+                                                         m_run->SelectedSites(), m_run->RowCount(), program);
+    LeaveOutEarlierRows(recent);
     if (recent.empty())
         return recent;
     const QString text =
@@ -302,14 +404,15 @@ bool RunController::CheckPadBeforeRun() {
     return pad.ok || m_boxes->AskYesNo(m_frame.BoxOwner(), QLatin1String(kProgramTitle), TextFromBytes(text));
 }
 
-void RunController::TellUpdates(const std::map<int, std::string>& skipped) {
+void RunController::TellUpdates(const std::map<int, std::string>& skipped, const ProgramVersion& program) {
     std::map<int, std::string> updates;
     if (History() != nullptr) {
         updates = UpdateRows(History()->LastOutcomes(m_answers->PadUrl()), m_run->SelectedSites(), m_run->RowCount(),
-                             m_pad.Program());
+                             program);
     }
     for (const auto& [row, reason] : skipped)
         updates.erase(row);
+    LeaveOutEarlierRows(updates);
     m_answers->SetUpdateSites(SiteNames(updates, m_run->SelectedSites()));
     if (const std::string text = UpdateNoticeText(updates, m_run->SelectedSites()); !text.empty())
         m_boxes->Inform(m_frame.BoxOwner(), {"", text, MessageIcon::Information});
@@ -346,7 +449,16 @@ void RunController::OnStop() {
     m_run->Stop();
     // A paused run ends here at once; one that is working lets go of the folder when it has returned.
     if (!m_run->IsActive() && !m_run->IsPaused())
-        m_folderLock.Release();
+        RunOver();
+}
+
+void RunController::RunOver() {
+    m_folderLock.Release();
+    // A continued run is over: Submit on the same list starts a new one, which sends to every row.
+    if (m_continued) {
+        m_continued.reset();
+        m_run->SetEarlierRows({});
+    }
 }
 
 void RunController::OnPauseOrResume() {

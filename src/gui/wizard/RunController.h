@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,15 @@ public:
     // Whether the site list is still to be loaded and taken over.
     [[nodiscard]] bool SitesPending() const { return m_sitesPending; }
 
+    // At start-up: when the last recorded run was cut short (a crash, a signal, Stop) and may be continued here, asks
+    // "The last run for PAD URL ... stopped after 37 of 120 sites. Continue it?". Yes puts that run's answers and
+    // selection back, shows the rows it finished with their outcome, and returns true: the wizard then goes to the
+    // submission page, where Submit sends the rest into the same run and report. No forgets that run (it is not
+    // offered again); "Ask &Later", Escape or closing the box leave it for the next start.
+    [[nodiscard]] bool OfferToContinueLastRun();
+    // Whether the status list is a continued run's, waiting for Submit (or under way).
+    [[nodiscard]] bool Continuing() const { return m_continued.has_value(); }
+
     // The author changed the site selection (by hand, a select button, or restored answers).
     void OnSiteSelectionEdited();
     void OnSubmit();
@@ -81,6 +92,10 @@ public:
 private:
     // The sites page's arrival and leave.
     void LoadSiteListOnArrival();
+    // Reads the catalogue into the site list (its version has been found one this program reads).
+    void LoadSiteList();
+    // A run has ended (not paused): the output folder is let go, and a continued run is over.
+    void RunOver();
     void TakeSelectionOver();
     [[nodiscard]] bool RunPaused() const;
 
@@ -89,12 +104,17 @@ private:
     [[nodiscard]] bool PrepareNewRun();
     // The rows whose site took this PAD file lately that the author chose to skip (each with its reason, "done on
     // 2026-12-01"); nullopt when the author cancelled.
-    [[nodiscard]] std::optional<std::map<int, std::string>> AskAboutRecentSites();
+    [[nodiscard]] std::optional<std::map<int, std::string>> AskAboutRecentSites(const ProgramVersion& program);
     // Fetches the PAD file once, the window responsive meanwhile; false when it failed and the author chose not to
     // submit anyway, or when the window was closed meanwhile.
     [[nodiscard]] bool CheckPadBeforeRun();
     // Sites that took an earlier version get this one as an update (not those in `skipped`); the author is told.
-    void TellUpdates(const std::map<int, std::string>& skipped);
+    void TellUpdates(const std::map<int, std::string>& skipped, const ProgramVersion& program);
+    // A continued run's rows that it finished before: neither asked about nor told as updates, as nothing is sent
+    // to them.
+    void LeaveOutEarlierRows(std::map<int, std::string>& rows) const;
+    // The continued run is given up (another PAD URL was typed, or the selection changed): its rows are built anew.
+    void ForgetContinuation();
     // On leaving the sites page with nothing chosen in set 1: the PAD file's category, when set 1 holds it.
     void PreselectSet1FromPad();
     // Before a new run: the proxy setting read anew, and the output folder taken for this run (one run at a time
@@ -127,6 +147,15 @@ private:
     std::vector<bool> m_statusListSelection;
 
     PadFile m_pad; // as the last PAD check read it
+    // The run that Submit goes on with instead of starting a new one, from the answer to the start-up question
+    // until that run has ended.
+    struct ContinuedRun {
+        std::int64_t id = 0;
+        std::string padUrl;
+        ProgramVersion program; // as the run was started with; a continued run does not fetch the PAD file again
+        std::set<int> earlierRows;
+    };
+    std::optional<ContinuedRun> m_continued;
     ResponsiveEventPump m_events;
     std::unique_ptr<RunHistory> m_history; // an observer of the engine: made before it, gone after it
     std::unique_ptr<RunAssembly> m_assembly;

@@ -43,6 +43,26 @@ void WriteSitesAtOnce(int sites) {
     settings.setValue(Key("SitesAtOnce"), sites);
 }
 
+namespace {
+
+// A run as the setting names it: its number in the history and when it started, so that a history made anew (whose
+// numbers start again) does not inherit the answer.
+QString RunMark(std::int64_t run, const std::string& started) {
+    return QString::number(run) + u' ' + QString::fromStdString(started);
+}
+
+} // namespace
+
+bool DeclinedToContinue(std::int64_t run, const std::string& started) {
+    QSettings settings(QStringLiteral("Wizards"), QString());
+    return settings.value(Key("NotContinued")).toString() == RunMark(run, started);
+}
+
+void RememberDeclinedToContinue(std::int64_t run, const std::string& started) {
+    QSettings settings(QStringLiteral("Wizards"), QString());
+    settings.setValue(Key("NotContinued"), RunMark(run, started));
+}
+
 ProxySetting ReadProxy(std::string& problem) {
     problem.clear();
     QSettings settings(QStringLiteral("Wizards"), QString());

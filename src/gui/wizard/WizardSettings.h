@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 namespace tarvelin {
@@ -26,6 +27,11 @@ void WriteIntroductionScreen(const QString& value);
 //   unset -> 8, "3" -> 3, "0" -> 1, "100" -> 64, "many" -> 8
 [[nodiscard]] int ReadSitesAtOnce();
 void WriteSitesAtOnce(int sites);
+
+// "NotContinued": the run cut short that the author chose not to continue, so that start-up does not ask about it
+// again; only the last such answer is kept (a later run cut short is asked about).
+[[nodiscard]] bool DeclinedToContinue(std::int64_t run, const std::string& started);
+void RememberDeclinedToContinue(std::int64_t run, const std::string& started);
 
 // "Proxy": the proxy every request of the wizard goes through. Unset or empty, the environment's (http_proxy,
 // https_proxy, no_proxy, as curl reads them); "none", no proxy at all; else the proxy's address. The wizard only

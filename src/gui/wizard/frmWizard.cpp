@@ -285,7 +285,7 @@ bool frmWizard::Startup() {
         m_submission->SitesAtOnce()->setValue(ReadSitesAtOnce());
     }
 
-    (void)m_controller->VersionSupported();
+    const bool versionSupported = m_controller->VersionSupported();
     Run()->ResetSubmissionPage();
     // Where the author left it, when that place is on a screen present now; else in the middle of the main screen.
     QRect centred(QPoint(), size());
@@ -293,6 +293,7 @@ bool frmWizard::Startup() {
         centred.moveCenter(screen->availableGeometry().center());
     RestoreWindowPlace(*this, QStringLiteral("Wizard"), centred);
     m_started = true;
+    m_offerToContinue = versionSupported;
     return true;
 }
 
@@ -469,6 +470,18 @@ void frmWizard::paintEvent(QPaintEvent* event) {
     if (m_started && !m_firstPaintReported) {
         m_firstPaintReported = true;
         QMetaObject::invokeMethod(this, &frmWizard::FirstPageShown, Qt::QueuedConnection);
+        // A run cut short is offered once the window is there to be seen behind the question: Yes takes the wizard
+        // to that run's submission page, ready to go on.
+        if (m_offerToContinue) {
+            m_offerToContinue = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_controller->OfferToContinueLastRun())
+                        GoToStep(WizardStep::Submission);
+                },
+                Qt::QueuedConnection);
+        }
     }
 }
 

@@ -95,6 +95,8 @@ public:
     [[nodiscard]] QWidget* Viewer() const;
     // What the end of the last run announced ("" before one ended).
     [[nodiscard]] QString LastAnnouncement() const;
+    // Whether the first page has been painted; start-up's question about a run cut short comes after it.
+    [[nodiscard]] bool FirstPaintDone() const { return m_firstPaintReported; }
 
     // MessageSink
     void ShowMessage(const Message& message) override;
@@ -157,6 +159,7 @@ private:
     bool m_finishAllowed = false;
     bool m_started = false;
     bool m_firstPaintReported = false;
+    bool m_offerToContinue = false; // start-up asks about a run cut short once the first page is painted
 
     WaitMessage m_wait;
     QPointer<HelpWindow> m_help;

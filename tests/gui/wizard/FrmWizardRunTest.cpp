@@ -1055,6 +1055,129 @@ TEST_F(RunTest, TheProxySettingTakesTheRunsRequestsThroughTheProxy) {
     QSettings(QStringLiteral("Wizards"), QString()).remove(key);
 }
 
+// A run cut short (here by Stop after two of four sites) is offered when the wizard next starts. Yes puts back its
+// PAD URL, answers and selection, opens on the submission page with the finished rows showing their outcome, and
+// Submit sends only the rest, without fetching the PAD file again, into the same run of the history and a report
+// of all four rows. A run that reached every site is not offered.
+TEST_F(RunTest, ARunCutShortIsOfferedAtStartAndYesSendsOnlyTheRest) {
+    StartOnLocalSites(4);
+    Click("cmdNav3");
+    PadUrlBox()->setText(QString::fromStdString(sites.PadUrl()));
+    for (int row = 0; row < 4; ++row)
+        List()->item(row)->setSelected(true);
+    Click("cmdNav3");
+    for (int set = 1; set <= 4; ++set)
+        Find<QComboBox>(("Cat" + std::to_string(set)).c_str())->setCurrentIndex(set);
+    Click("cmdNav3");
+    Find<QLineEdit>("RegNowVal")->setText(QStringLiteral("rn-7"));
+    Click("cmdNav3");
+    SitesAtOnceBox()->setValue(1);
+    sites.onRequest = [&](int site) {
+        if (site == 2)
+            RunOnWindowThread([&] { Button("btnStop0")->click(); });
+    };
+    Click("btnCollect");
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, "Not submitted", "Not submitted"}));
+    sites.onRequest = nullptr;
+    SitesAtOnceBox()->setValue(5);
+    ASSERT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2}));
+    const std::size_t padRequests = sites.PadRequests().size();
+
+    boxes.choices = {0};
+    ASSERT_TRUE(Start());
+    QTRY_COMPARE(wizard->CurrentStep(), WizardStep::Submission);
+    ASSERT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(boxes.questions[0].text,
+              "The last run for PAD URL " + sites.PadUrl() + " stopped after 2 of 4 sites. Continue it?");
+    EXPECT_EQ(boxes.questions[0].answers, (std::vector<std::string>{"&Yes", "&No", "Ask &Later"}));
+    EXPECT_EQ(boxes.questions[0].defaultAnswer, 0);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kPending, kPending}));
+    EXPECT_EQ(PadUrlBox()->text().toStdString(), sites.PadUrl());
+    EXPECT_EQ(wizard->Answers().RegNowId(), "rn-7");
+    for (int set = 1; set <= 4; ++set)
+        EXPECT_EQ(wizard->Answers().ChosenCategory(set), set) << set;
+    EXPECT_EQ(SitesAtOnceBox()->value(), 1);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(Button("btnCollect")->isEnabled());
+
+    Click("btnCollect");
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kDone, kDone}));
+    EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(sites.PadRequests().size(), padRequests);
+    const std::string report = Report();
+    for (const char* name : {"Site 1", "Site 2", "Site 3", "Site 4"})
+        EXPECT_NE(report.find(name), std::string::npos) << name;
+    ASSERT_NE(wizard->History(), nullptr);
+    EXPECT_EQ(wizard->History()->Runs().size(), 1u);
+    const std::optional<RecordedRun> run = wizard->History()->LastRun();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->outcomes.size(), 4u);
+    EXPECT_TRUE(run->RowsToSend().empty());
+
+    // Submit on the same list now is a new run: it sends to every row.
+    boxes.choices = {0};
+    Click("btnCollect");
+    EXPECT_EQ(sites.SitesReceived().size(), 8u);
+
+    boxes.questions.clear();
+    ASSERT_TRUE(Start());
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->FirstPaintDone(), 5000);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.questions.empty());
+    EXPECT_NE(wizard->CurrentStep(), WizardStep::Submission);
+}
+
+// The answers to the start-up question, and the runs it is not asked about: No forgets the run, "Ask &Later" asks
+// again at the next start, a run whose folder another program holds is running there, and one whose site the
+// catalogue has lost is said and not continued.
+TEST_F(RunTest, TheStartUpQuestionAboutARunCutShortIsAskedOnlyWhereItCanBeAnswered) {
+    StartOnLocalSites(3);
+    WalkToSubmission({0, 1, 2});
+    sites.onRequest = [&](int site) {
+        if (site == 1)
+            RunOnWindowThread([&] { Button("btnStop0")->click(); });
+    };
+    Click("btnCollect");
+    sites.onRequest = nullptr;
+    ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, "Not submitted", "Not submitted"}));
+    const std::string folder = QFileInfo(wizard->ReportFile()).absolutePath().toStdString() + "/";
+    const std::string question =
+        "The last run for PAD URL " + sites.PadUrl() + " stopped after 1 of 3 sites. Continue it?";
+    // Starts anew, answering the question (if asked) with `choice`, and returns the questions asked.
+    const auto restart = [&](int choice) -> std::vector<std::string> {
+        boxes.questions.clear();
+        boxes.choices = {choice};
+        EXPECT_TRUE(Start());
+        // The question comes once the first page has been painted.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard->FirstPaintDone(); }, 5000));
+        QApplication::processEvents();
+        std::vector<std::string> asked;
+        for (const auto& shown : boxes.questions)
+            asked.push_back(shown.text);
+        return asked;
+    };
+    {
+        OutputFolderLock held;
+        ASSERT_EQ(held.Acquire(folder), "");
+        EXPECT_EQ(restart(0), std::vector<std::string>{}) << "held by another run";
+    }
+    EXPECT_EQ(restart(2), std::vector<std::string>{question}) << "ask later";
+    EXPECT_NE(wizard->CurrentStep(), WizardStep::Submission);
+    EXPECT_EQ(restart(1), std::vector<std::string>{question}) << "no";
+    EXPECT_EQ(restart(0), std::vector<std::string>{}) << "after no";
+
+    // A later run cut short is asked about again; one whose site has left the catalogue cannot go on.
+    QSettings(QStringLiteral("Wizards"), QString()).remove(QStringLiteral("WizardTemplate/NotContinued"));
+    WriteCatalogue(CatalogueLines(2, sites.Root()));
+    boxes.shown.clear();
+    EXPECT_EQ(restart(0), std::vector<std::string>{question}) << "site gone";
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"The last run cannot be continued: the site list no longer has its site "
+                                       "\"Site 3\"."});
+    EXPECT_NE(wizard->CurrentStep(), WizardStep::Submission);
+    EXPECT_EQ(sites.SitesReceived(), (std::vector<int>{1}));
+}
+
 } // namespace
 } // namespace tarvelin::test
 

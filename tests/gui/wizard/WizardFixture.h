@@ -133,6 +133,7 @@ protected:
     void SetUp() override {
         WriteIntroductionScreen(QString());
         QSettings(QStringLiteral("Wizards"), QString()).remove(QStringLiteral("WizardTemplate/SitesAtOnce"));
+        QSettings(QStringLiteral("Wizards"), QString()).remove(QStringLiteral("WizardTemplate/NotContinued"));
     }
 
     void TearDown() override {
