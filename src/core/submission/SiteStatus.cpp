@@ -38,6 +38,10 @@ std::string StatusText(const SiteOutcome& outcome) {
     return StatusText(outcome.status, outcome.httpStatus);
 }
 
+bool CountsAsDone(SiteStatus status) {
+    return status == SiteStatus::Done || status == SiteStatus::Skipped;
+}
+
 std::string StatusLine(const SiteOutcome& outcome) {
     std::string line = StatusText(outcome);
     if (outcome.detail.empty())

@@ -55,6 +55,9 @@ struct SiteOutcome {
 [[nodiscard]] std::string StatusText(SiteStatus status, long httpStatus = 0);
 [[nodiscard]] std::string StatusText(const SiteOutcome& outcome);
 
+// Whether a row with this status has the PAD file: Done, or Skipped for having taken it lately.
+[[nodiscard]] bool CountsAsDone(SiteStatus status);
+
 // The status with its detail, for a line of text: "No response (timed out after 30 s)", "Done",
 // "Site error (HTTP 503; empty answer)".
 [[nodiscard]] std::string StatusLine(const SiteOutcome& outcome);

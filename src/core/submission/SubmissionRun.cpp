@@ -38,11 +38,6 @@ bool Ended(SiteStatus status) {
     return status != SiteStatus::Pending && status != SiteStatus::Submitting;
 }
 
-// A site skipped for having taken the PAD file lately has it: it counts as done.
-bool CountsAsDone(SiteStatus status) {
-    return status == SiteStatus::Done || status == SiteStatus::Skipped;
-}
-
 // Done sites' answers read on threads of their own, so that reading one answer never holds up the network: each
 // is started as its transfer ends and collected, in any order, once its verdict is known.
 class AnswerJudging {

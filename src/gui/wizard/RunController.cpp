@@ -338,6 +338,10 @@ bool RunController::OfferToContinueLastRun() {
     }
     for (const int row : plan.resent)
         m_submission->ShowStatus(row, SiteOutcome{SiteStatus::Pending, kResentNote, 0, ""});
+    int done = 0;
+    for (const auto& [row, outcome] : plan.earlier)
+        done += CountsAsDone(outcome.status) ? 1 : 0;
+    m_submission->ShowProgress(static_cast<int>(plan.earlier.size()), m_run->RowCount(), done);
     m_continued = std::move(continued);
     return true;
 }

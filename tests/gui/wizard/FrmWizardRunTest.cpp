@@ -1092,6 +1092,7 @@ TEST_F(RunTest, ARunCutShortIsOfferedAtStartAndYesSendsOnlyTheRest) {
     EXPECT_EQ(boxes.questions[0].answers, (std::vector<std::string>{"&Yes", "&No", "Ask &Later"}));
     EXPECT_EQ(boxes.questions[0].defaultAnswer, 0);
     EXPECT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone, kPending, kPending}));
+    EXPECT_EQ(ProgressText(), "2 of 4 finished: 2 done, 0 not done");
     EXPECT_EQ(PadUrlBox()->text().toStdString(), sites.PadUrl());
     EXPECT_EQ(wizard->Answers().RegNowId(), "rn-7");
     for (int set = 1; set <= 4; ++set)
