@@ -40,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,12 @@ int Submit(const SubmitOptions& given) {
         return *usage;
     // One run at a time in an output folder; what a run that was killed there left half-written goes first.
     OutputFolderLock folderLock;
+    // What the folder shows of the continued run's last moments, read before its leftovers go.
+    std::set<std::string> touched;
+    if (continued) {
+        const std::string& folder = continued->run.answers.outputFolder;
+        touched = AnswersTouchedSince(folder.empty() ? appPath : folder, continued->run.startedAt);
+    }
     if (!options.dryRun) {
         if (const std::string refused = folderLock.Acquire(appPath); !refused.empty()) {
             std::fprintf(stderr, "tarvelin-cli: submit: %s\n", Printable(refused).c_str());
@@ -499,7 +506,7 @@ int Submit(const SubmitOptions& given) {
         return *usage;
     ContinuePlan plan;
     if (continued) {
-        plan = PlanContinuation(*continued, run.Sites());
+        plan = PlanContinuation(*continued, run.Sites(), touched);
         if (!plan.missingSite.empty())
             return UsageError("--continue: the catalogue " + cataloguePath + " no longer has the site \"" +
                               Printable(plan.missingSite) + "\" of that run");
@@ -523,8 +530,7 @@ int Submit(const SubmitOptions& given) {
     if (continued) {
         program = {continued->run.answers.programName, continued->run.answers.programVersion};
     } else if (!options.noPadCheck &&
-               !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), proxy, pad,
-                                         stderr)) {
+               !CheckPadBeforeRun(options.padUrl, TimeoutMilliseconds(options.timeoutSeconds), proxy, pad, stderr)) {
         std::fprintf(stderr, "tarvelin-cli: submit: the PAD file %s has errors (--no-pad-check sends it anyway)\n",
                      Printable(options.padUrl).c_str());
         return 1;

@@ -361,6 +361,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, SubmitCutShort,
                          ::testing::Values(CutShort{"SIGKILL", SIGKILL, false}, CutShort{"SIGTERM", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Killed before the history had caught up: it lacks the start of sites 3 and 4 (in flight) and the outcome of site 2
+// (finished), as it would when the program dies between a request leaving and the writer's next batch. The output
+// folder still tells: the part files of 3 and 4, and site 2's answer written since the run started. All three are sent
+// once more and said; no site is sent a second time unsaid.
+TEST_F(SubmitSurvive, SitesTheHistoryHadNotCaughtUpWithAreSentOnceMoreAndSaid) {
+    sites.Hold({3, 4});
+    {
+        Child first(FirstRun(), dir.Path() / "first.txt");
+        ASSERT_GT(first.Pid(), 0);
+        ASSERT_TRUE(sites.WaitForRequests({3, 4})) << first.Wait() << first.Err();
+        ASSERT_TRUE(WaitForCommits(history, [&] {
+            const auto run = LastRunIn(history);
+            return run && run->outcomes.size() == 2;
+        }));
+        ASSERT_EQ(::kill(first.Pid(), SIGKILL), 0);
+        first.Wait();
+    }
+    sites.ReleaseAll();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(history.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE runs SET reached_rows = 1; DELETE FROM site_outcomes WHERE row_index = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    Child again(Args({"--continue"}), dir.Path() / "again.txt");
+    EXPECT_EQ(WEXITSTATUS(again.Wait()), 0) << again.Err();
+    EXPECT_EQ(sites.Requests(), (std::map<int, int>{{1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}));
+    const auto lines = Lines(ReadFile(dir.Path() / "again.txt"));
+    ASSERT_GE(lines.size(), 5u) << again.Err();
+    EXPECT_EQ(lines[0], "[1/8] Site 1: Done, unknown");
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(lines[static_cast<std::size_t>(row)],
+                  "[" + std::to_string(row + 1) + "/8] Site " + std::to_string(row + 1) +
+                      ": Done, unknown; sent once more: it was in flight when the run stopped");
+    }
+    EXPECT_EQ(lines[4], "[5/8] Site 5: Done, unknown");
+    EXPECT_TRUE(PartFiles(out.Path()).empty());
+}
+
 // A run stopped early leaves sites never sent: --retry-failed takes them as well as the failed ones.
 TEST_F(SubmitSurvive, RetryFailedTakesTheSitesTheLastRunNeverSent) {
     sites.Hold({3});

@@ -4,7 +4,9 @@
 #include "history/RunHistory.h"
 #include "submission/SiteStatus.h"
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,18 @@ struct ContinuePlan {
     std::string missingSite;            // a selected site the catalogue no longer has; "" when all were found
 };
 
-[[nodiscard]] ContinuePlan PlanContinuation(const RecordedRun& run, const SiteTable& sites);
+// `touched` holds the answer file names (no folder) that AnswersTouchedSince found: a row without a recorded start
+// whose answer file is among them counts as one that may have been sent.
+[[nodiscard]] ContinuePlan PlanContinuation(const RecordedRun& run, const SiteTable& sites,
+                                            const std::set<std::string>& touched = {});
+
+// What the output folder shows of a run cut short that started at `startedAt` (unix seconds): the names of the
+// answer files that were being written when the program died (a part file left behind, "rs_A.html.4242-7.part" ->
+// "rs_A.html") or that were written since the run started (the folder's lock kept other runs out meanwhile). The run
+// history writes a site's start a moment after the request leaves, and its outcome with the next batch: a program
+// killed in between leaves the site looking never sent, and these tell otherwise. Read before the leftover part files
+// are removed.
+[[nodiscard]] std::set<std::string> AnswersTouchedSince(const std::string& folder, std::int64_t startedAt);
 
 // What a run cut short tells the author: "stopped after 37 of 120 sites" (rows with a final outcome).
 [[nodiscard]] std::string StoppedAfter(const RecordedRun& run);

@@ -22,8 +22,12 @@ public:
     AnswerFile(const AnswerFile&) = delete;
     AnswerFile& operator=(const AnswerFile&) = delete;
 
-    // Takes the next bytes of the answer; the part file is created with the first of them. False when they would
-    // pass the cap or could not be written: the fetch is to stop then.
+    // Creates the part file now, before the request goes out: a program that dies while the site is in flight leaves
+    // it behind, and a run continued later knows from it that the site may have had the request. False when it
+    // could not be created; the first bytes then fail as they would have.
+    bool Begin() { return m_fd >= 0 || Open(); }
+    // Takes the next bytes of the answer; the part file is created with the first of them unless Begin made it. False
+    // when they would pass the cap or could not be written: the fetch is to stop then.
     bool Append(const char* data, std::size_t size);
     // Ends the answer with CR LF and moves it into place. False when that failed; the part file is gone either way.
     bool Commit();

@@ -171,6 +171,8 @@ void SiteSubmitter::StartSite(int tag, const std::string& link, const std::strin
     m_http.SetTimeout(m_timeout);
 
     auto flight = std::make_unique<Flight>(tag, ResponseFile, m_answerCap, m_timeout, m_finished);
+    // The part file is there before the request leaves, for the run history may not have the site's start yet.
+    (void)flight->answer.Begin();
     const std::string sendable = EncodeUnsafeLinkBytes(link);
     std::string why;
     const bool ready = IsPostMethod(method) ? m_http.SetUpPostOrGet(flight->job, sendable, "POST", why)

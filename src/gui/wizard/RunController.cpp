@@ -312,7 +312,9 @@ bool RunController::OfferToContinueLastRun() {
         return false;
 
     LoadSiteList();
-    const ContinuePlan plan = PlanContinuation(*last, m_run->Sites());
+    // Read before Submit removes the part files that the run left.
+    const ContinuePlan plan =
+        PlanContinuation(*last, m_run->Sites(), AnswersTouchedSince(m_outputFolder, last->run.startedAt));
     if (!plan.missingSite.empty()) {
         m_frame.ShowMessage(
             {"", "The last run cannot be continued: the site list no longer has its site \"" + plan.missingSite + "\".",

@@ -1,8 +1,13 @@
 #include "history/ContinuedRun.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,33 @@ TEST(ContinuedRunTest, TheSelectionIsFoundByNameInListOrder) {
     const ContinuePlan gone = PlanContinuation(run, Catalogue({"A", "B", "D"}));
     EXPECT_EQ(gone.missingSite, "X");
     EXPECT_TRUE(gone.positions.empty());
+}
+
+// The history may lack a site's start (written a moment after the request left) or its outcome (written with the next
+// batch) when the program is killed: the output folder then tells that the site may have had the request. A part file
+// left behind names the answer it was for; an answer file written since the run started was written by it.
+TEST(ContinuedRunTest, TheOutputFolderTellsOfSitesTheHistoryMissed) {
+    test::TempDir folder;
+    const auto write = [&](const std::string& name) { (void)folder.Write(name, "x"); };
+    write("rs_B.html.4242-7.part");                                          // in flight when the run died
+    write("rs_C.html.part");                                                 // as older runs named part files
+    write("rs_X (2).html.4242-12.part");                                     // the second site named X
+    write("rs_A.html");                                                      // finished, written after the start
+    write("notes.part");                                                     // not an answer's
+    std::filesystem::create_directory(folder.Path() / "rs_F.html.1-1.part"); // a folder is also named, harmlessly
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::set<std::string> touched = AnswersTouchedSince(folder.Folder(), now - 60);
+    EXPECT_EQ(touched, (std::set<std::string>{"rs_A.html", "rs_B.html", "rs_C.html", "rs_F.html", "rs_X (2).html"}));
+    // Answers older than the run are an earlier run's.
+    EXPECT_EQ(AnswersTouchedSince(folder.Folder(), now + 60).count("rs_A.html"), 0u);
+
+    // The history knew only that row 0 started; rows 1, 2 and 4 are known from the folder. Row 3 (the first X) and
+    // row 5 were not reached.
+    const RecordedRun run = Recorded({"A", "B", "C", "X", "X", "E"}, 1, {});
+    const ContinuePlan plan = PlanContinuation(run, Catalogue({"A", "B", "C", "X", "X", "E"}), touched);
+    EXPECT_EQ(plan.resent, (std::vector<int>{0, 1, 2, 4}));
+    EXPECT_EQ(plan.toSend, 6);
 }
 
 TEST(ContinuedRunTest, StoppedAfterCountsTheRowsWithAFinalOutcome) {
