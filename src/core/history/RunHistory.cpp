@@ -315,7 +315,7 @@ void RunHistory::Enqueue(Job job) {
         // A site's start is written without waiting for more: until it is in the file, a crash would leave that
         // site looking never sent, and a continued run would send it again without saying so.
         wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End ||
-               m_queue.back().kind == Job::Kind::Reached;
+               m_queue.back().kind == Job::Kind::Reached || m_queue.back().kind == Job::Kind::Start;
     }
     if (wake)
         m_queueChanged.notify_all();
@@ -334,8 +334,9 @@ void RunHistory::WriterLoop() {
             m_queueChanged.wait_for(lock, kBatchSlice, [this] {
                 return m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
                        m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End ||
-                       std::any_of(m_queue.begin(), m_queue.end(),
-                                   [](const Job& job) { return job.kind == Job::Kind::Reached; });
+                       std::any_of(m_queue.begin(), m_queue.end(), [](const Job& job) {
+                           return job.kind == Job::Kind::Reached || job.kind == Job::Kind::Start;
+                       });
             });
             batch.swap(m_queue);
             m_writing = true;
@@ -822,13 +823,11 @@ void RunHistory::RunStarted(int rowCount) {
     start.answers = m_nextAnswers;
     start.continued = m_nextContinued;
     m_nextContinued = 0;
+    // Not waited for: the writer commits the run's start at once, with the first sites' starts (and makes a new file
+    // first), while their requests go out. A crash before that commit loses only what the first batch held: the run
+    // and the sites then in flight, which is what any batch in flight risks.
     Enqueue(std::move(start));
     m_runQueued = true;
-    // The run is in the file before its first site is sent, so that a run cut short still tells which sites it
-    // never finished. Only this waits: the queue's lock, never the database's, and a file made since Open has had
-    // the catalogue's reading to get ready. A file that another program holds is not waited for: the start stays
-    // queued with everything after it and is written once the file is free.
-    WaitForWriter(true);
 }
 
 void RunHistory::SiteStarted(int row) {

@@ -6,11 +6,13 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace tarvelin {
 
@@ -156,7 +158,8 @@ Code Compile(const std::string& pattern, std::string& why) {
               std::to_string(offset);
         return nullptr;
     }
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // where JIT is unavailable the interpreter runs the same pattern
+    // Machine code is made only for the patterns kept, when the first answer is judged (see Impl::Jit): most
+    // patterns are compiled here only to be checked one by one, and a run sends its first requests meanwhile.
     return Code(code);
 }
 
@@ -188,8 +191,27 @@ struct VerdictRules::Impl {
         pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     }
 
+    // Compiles every kept pattern to machine code once, on the first thread that judges. A pattern not compiled so
+    // (JIT unavailable, or no memory for it) runs in the interpreter with the same result.
+    void Jit() const;
     void Scan(std::string_view sentence, pcre2_match_data* data, std::vector<Match>& matches) const;
+
+    mutable std::mutex jitMutex;
+    mutable std::atomic<bool> jitted{false};
 };
+
+void VerdictRules::Impl::Jit() const {
+    if (jitted.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(jitMutex);
+    if (jitted.load(std::memory_order_relaxed))
+        return;
+    for (const Group& group : groups) {
+        for (const Code& code : group.codes)
+            pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    }
+    jitted.store(true, std::memory_order_release);
+}
 
 VerdictRules::VerdictRules() : m_impl(std::make_unique<Impl>()) {}
 VerdictRules::~VerdictRules() = default;
@@ -281,6 +303,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
         m_impl->groups.push_back(std::move(group));
     }
     ++m_impl->layers;
+    m_impl->jitted = false; // the new layer's patterns too, at the next judging
     return std::nullopt;
 }
 
@@ -288,10 +311,15 @@ std::optional<RuleError> VerdictRules::AddFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return RuleError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
+    // Read a piece at a time: a buffer of the largest size allowed would be zeroed first, for every start.
     std::string text;
-    text.resize(kMaxRulesFile + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    char piece[64 * 1024];
+    while (text.size() <= kMaxRulesFile) {
+        in.read(piece, sizeof piece);
+        if (in.gcount() <= 0)
+            break;
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad())
         return RuleError{path, 0, "cannot read"};
     if (text.size() > kMaxRulesFile)
@@ -330,6 +358,7 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
     std::vector<SentenceVerdict> verdicts(sentences.size());
     if (m_impl->groups.empty())
         return verdicts;
+    m_impl->Jit();
     MatchData data(pcre2_match_data_create(1, nullptr));
     std::vector<Match> matches;
     for (std::size_t s = 0; s < sentences.size(); ++s) {

@@ -89,6 +89,8 @@ TEST_F(RunHistoryTest, RecordsTheRunWhenItStartsAndEachSiteAsItFinishes) {
     answers.sitesAtOnce = 3;
     history.SetRunAnswers(answers);
     history.RunStarted(3);
+    // The start is written by the history's writer without holding up the run's first request.
+    history.WaitUntilWritten();
 
     SqlFile sql(Path());
     EXPECT_EQ(sql.Rows("SELECT pad_url, catalogue, first_time, cat1, cat2, cat3, cat4, sites_at_once, row_count, "
@@ -359,9 +361,10 @@ TEST_F(RunHistoryTest, TwoHistoriesOnOneFileRecordTheirRunsSideBySide) {
     first.RunEnded(RunSummary{});
     EXPECT_TRUE(messages.messages.empty());
 
+    // Each writer records its run's start when it comes to it: which of the two runs got the lower id is open.
     SqlFile sql(Path());
     EXPECT_EQ(sql.Rows("SELECT r.pad_url, o.site, o.status FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
-                       "ORDER BY r.id, o.row_index"),
+                       "ORDER BY r.pad_url, o.row_index"),
               (Rows{"http://one/pad.xml|A|done", "http://one/pad.xml|B|stopped", "http://two/pad.xml|A|no_response",
                     "http://two/pad.xml|B|done"}));
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs WHERE ended IS NOT NULL"), "2");
@@ -511,6 +514,7 @@ TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
     constexpr int kSites = 200;
     history.SetRunAnswers(Answers(kPad, {}));
     history.RunStarted(kSites);
+    history.WaitUntilWritten();
     SqlFile sql(Path());
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs"), "1");
     for (int row = 0; row < kSites; ++row)
