@@ -49,7 +49,7 @@ traced() {
     new) strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
         --history "$dir/history.sqlite3" >/dev/null 2>&1 || true ;;
     existing)
-        cp "$WORK/seed.sqlite3" "$dir/history.sqlite3"
+        copy_history "$WORK/seed.sqlite3" "$dir/history.sqlite3"
         strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
             --history "$dir/history.sqlite3" >/dev/null 2>&1 || true
         ;;

@@ -229,6 +229,7 @@ private:
     std::vector<Job> m_queue;
     bool m_writing = false;
     bool m_flushWanted = false; // someone waits for the file: the writer writes what it has without waiting for more
+    bool m_startQueued = false; // the queue holds a run's or a site's start: the writer waits less for more
     bool m_busy = false;        // the writer's last batch found the database held by another program; kept to retry
     bool m_busyBatch = false;   // the writer's: the batch under way met a busy database
     bool m_retryable = false;   // the writer's: inside a transaction that is kept and tried again when busy

@@ -228,7 +228,8 @@ TEST_F(RunHistoryTest, AProgramKilledHalfWayLeavesEverySiteItFinished) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-// A valid history with enough sites to fill several pages, closed cleanly (everything in the main file).
+// A valid history with enough sites to fill several pages, its log folded into the main file (the program leaves
+// that to the next writer).
 std::string ValidHistoryBytes(const std::filesystem::path& path) {
     RecordingMessageSink quiet;
     {
@@ -240,6 +241,7 @@ std::string ValidHistoryBytes(const std::filesystem::path& path) {
                                           {SiteStatus::Done, std::string(40, 'x'), 200, "/out/rs_Site.html"}));
         history.RunEnded(RunSummary{});
     }
+    SqlFile(path).Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::string bytes = ReadFile(path);
     std::filesystem::remove(path);
     return bytes;
@@ -525,6 +527,25 @@ TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
     history.RunEnded(RunSummary{});
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs WHERE ended IS NOT NULL"), "1");
     EXPECT_EQ(history.LastOutcomes(kPad).size(), static_cast<std::size_t>(kSites));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A program leaves its last commits in the write-ahead log (folding them in would cost two syncs of the disk at every
+// end): the next program reads them, and one that writes folds them in when the log has grown.
+TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
+    for (int run = 0; run < 2; ++run) {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        history.SetRunAnswers(Answers(kPad, {"Alpha"}));
+        history.RunStarted(1);
+        history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 1));
+        history.RunEnded(RunSummary{});
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path() + "-wal"));
+    RunHistory reader(messages);
+    ASSERT_TRUE(reader.OpenForReading(Path()));
+    EXPECT_EQ(reader.Runs(kPad).size(), 2u);
+    ASSERT_EQ(reader.LastOutcomes(kPad).size(), 1u);
     EXPECT_TRUE(messages.messages.empty());
 }
 
