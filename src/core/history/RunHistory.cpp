@@ -439,6 +439,14 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         m_run = run;
         m_reached = reached;
         m_reachedWritten = reachedWritten;
+        return;
+    }
+    if (m_foldLog && IsOpen()) {
+        // What earlier programs left in the log goes into the file now, once this program's first batch is in: the
+        // syncs this costs fall while the run's first requests are out, not after its last site. A checkpoint that
+        // another program's reading holds up is left to a later writer.
+        m_foldLog = false;
+        (void)sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 
@@ -631,6 +639,7 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     // would cost every run two syncs of the disk after its last site.
     if (forWriting)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_foldLog = forWriting;
 
     // A damaged file, or one that is no run history, is found now rather than half-way through a run, and before
     // anything is written to it.

@@ -208,7 +208,8 @@ private:
     int m_reached = 0;                // the writer's: rows started in the run it records
     int m_reachedWritten = 0;         // the writer's: of those, how many are in the file
     bool m_forWriting = false;
-    int m_version = 0; // the schema version of the open database
+    bool m_foldLog = false; // the log that earlier programs left is to be folded into the file after the first batch
+    int m_version = 0;      // the schema version of the open database
     std::unique_ptr<Writes> m_writes;
     bool m_runQueued = false; // the engine's thread has queued a run's start and not yet its end
     // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's

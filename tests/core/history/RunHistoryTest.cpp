@@ -531,7 +531,7 @@ TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
 }
 
 // A program leaves its last commits in the write-ahead log (folding them in would cost two syncs of the disk at every
-// end): the next program reads them, and one that writes folds them in when the log has grown.
+// end): the next program reads them, and the next one that writes folds them into the file.
 TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
     for (int run = 0; run < 2; ++run) {
         RunHistory history(messages);
@@ -546,6 +546,14 @@ TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
     ASSERT_TRUE(reader.OpenForReading(Path()));
     EXPECT_EQ(reader.Runs(kPad).size(), 2u);
     ASSERT_EQ(reader.LastOutcomes(kPad).size(), 1u);
+
+    // The second program folded the first one's log into the file: the file alone holds the first run.
+    const std::string alone = (dir.Path() / "alone.sqlite3").string();
+    std::filesystem::copy_file(Path(), alone);
+    RunHistory copy(messages);
+    ASSERT_TRUE(copy.OpenForReading(alone));
+    EXPECT_GE(copy.Runs(kPad).size(), 1u);
+    EXPECT_EQ(copy.LastOutcomes(kPad).size(), 1u);
     EXPECT_TRUE(messages.messages.empty());
 }
 
