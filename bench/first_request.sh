@@ -64,7 +64,7 @@ echo "commands (FARM: one demo site, DIR and FILE: a folder and a history file o
 echo "  strace -f -ttt -e trace=execve,connect -o TRACE COMMAND, from the first execve to the first connect to the farm"
 echo "  tarvelin-cli submit --site \"$SITE\" --pad http://127.0.0.1/pad/sample.xml --catalogue FARM/projenc.ini --cat1 0 --cat2 0" \
     "--cat3 0 --cat4 0 --first-time --no-pad-check --resubmit --output DIR --history FILE"
-echo "  ${CURL[*]}"
+echo "  $(printf '%q ' "${CURL[@]}" | sed "s#$WORK#DIR#g")"
 
 curls=() news=() existings=() r_new=() r_existing=()
 for round in $(seq "$ROUNDS"); do
