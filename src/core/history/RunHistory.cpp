@@ -407,6 +407,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
             case Job::Kind::Start:
                 m_answers = job.answers;
                 BeginRun(job.rowCount, job.continued);
+                m_runRows = job.rowCount;
                 break;
             case Job::Kind::Reached:
                 m_reached = std::max(m_reached, job.rowCount);
@@ -441,11 +442,15 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         m_reachedWritten = reachedWritten;
         return;
     }
-    if (m_foldLog && IsOpen()) {
-        // What earlier programs left in the log goes into the file now, once this program's first batch is in: the
-        // syncs this costs fall while the run's first requests are out, not after its last site. A checkpoint that
-        // another program's reading holds up is left to a later writer.
+    // The log is folded into the file while the network is busy rather than after the last site: what earlier
+    // programs left, once this program's first batch is in; and this run's own, once its last site has started (its
+    // answer is still to come), so that little is left in the log for the next program to read through when it opens
+    // the file. A checkpoint that another program's reading holds up is left to a later writer.
+    const bool lastStarted = m_run != 0 && m_runRows > 0 && m_reached >= m_runRows;
+    if (IsOpen() && (m_foldLog || (lastStarted && m_foldedRun != m_run))) {
         m_foldLog = false;
+        if (lastStarted)
+            m_foldedRun = m_run;
         (void)sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }

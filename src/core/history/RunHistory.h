@@ -207,6 +207,8 @@ private:
     std::int64_t m_run = 0;           // the run being recorded, 0 when none (the writer's)
     int m_reached = 0;                // the writer's: rows started in the run it records
     int m_reachedWritten = 0;         // the writer's: of those, how many are in the file
+    int m_runRows = 0;                // the writer's: the rows of the run it records
+    std::int64_t m_foldedRun = 0;     // the writer's: the run whose log was folded in once its last site started
     bool m_forWriting = false;
     bool m_foldLog = false; // the log that earlier programs left is to be folded into the file after the first batch
     int m_version = 0;      // the schema version of the open database
