@@ -387,6 +387,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
     // A new file is made first: Open queued it before anything else.
     if (!batch.empty() && batch.front().kind == Job::Kind::Create) {
         OpenDatabase(batch.front().path, true);
+        m_foldLog = false; // no earlier program left a log in a new file
         batch.erase(batch.begin());
     }
     if (!IsOpen() || !m_writes)

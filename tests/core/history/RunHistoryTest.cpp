@@ -557,6 +557,32 @@ TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// Once a run's last site has started, what the run wrote so far is folded into the file: the next program that
+// opens it has little of the log to read through.
+TEST_F(RunHistoryTest, ARunsLogIsFoldedInOnceItsLastSiteHasStarted) {
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(Path()));
+    history.SetRunAnswers(Answers(kPad, {"Alpha", "Beta"}));
+    history.RunStarted(2);
+    history.SiteStarted(0);
+    history.WaitUntilWritten();
+    const auto folded = [&](const std::string& name) {
+        const std::string alone = (dir.Path() / name).string();
+        std::filesystem::copy_file(Path(), alone);
+        RunHistory copy(messages);
+        EXPECT_TRUE(copy.OpenForReading(alone));
+        return copy.Runs(kPad).size();
+    };
+    EXPECT_EQ(folded("first.sqlite3"), 0u); // one of two started: all of it still in the log
+    history.SiteStarted(1);
+    history.WaitUntilWritten();
+    EXPECT_EQ(folded("last.sqlite3"), 1u);
+    history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 2));
+    history.SiteFinished(Finished(1, "Beta", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 2));
+    history.RunEnded(RunSummary{});
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(RunHistoryTest, ANewFileThatCannotBeMadeIsToldOnceAtTheRunsNextStep) {
     // A link to a folder that is not there: the file does not exist, and SQLite cannot make it.
     const auto path = dir.Path() / "history.sqlite3";
