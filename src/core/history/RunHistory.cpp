@@ -640,9 +640,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return failed(ReasonOf(m_db, code));
     // Another program writing the same history holds it for a while at most; wait for it rather than fail.
     sqlite3_busy_handler(m_db, &RunHistory::OnBusy, this);
-    // The log is left as it is when the program ends: what was committed is safe in it, and the next program that
-    // writes folds it into the file once it has grown (SQLite's automatic checkpoint). Folding it in at the close
-    // would cost every run two syncs of the disk after its last site.
+    // The log is left as it is when the program ends: what was committed is safe in it. The writer folds it into the
+    // file while the network is busy instead (see WriteBatch); folding it in at the close would cost every run two
+    // syncs of the disk after its last site.
     if (forWriting)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_foldLog = forWriting;
@@ -852,9 +852,9 @@ void RunHistory::RunStarted(int rowCount) {
     start.answers = m_nextAnswers;
     start.continued = m_nextContinued;
     m_nextContinued = 0;
-    // Not waited for: the writer commits the run's start at once, with the first sites' starts (and makes a new file
-    // first), while their requests go out. A crash before that commit loses only what the first batch held: the run
-    // and the sites then in flight, which is what any batch in flight risks.
+    // Not waited for: the writer commits the run's start within a few milliseconds, with the first sites' starts
+    // (and makes a new file first), while their requests go out. A crash before that commit loses only what the first
+    // batch held: the run and the sites then in flight, which is what any batch in flight risks.
     Enqueue(std::move(start));
     m_runQueued = true;
 }
