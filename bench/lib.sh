@@ -7,6 +7,8 @@
 #   stop_farm
 #   median                            the median of the numbers on standard input, one a line
 #   ratio A B                         A / B to three places
+#   copy_history FROM TO              a copy of a history file with its write-ahead log (a program leaves its last
+#                                     commits there for the next one to fold in)
 #   first_connect_ms TRACE PORT       from `strace -f -ttt -e trace=execve,connect`: milliseconds from the first
 #                                     execve to the first connect to 127.0.0.1:PORT
 
@@ -50,4 +52,9 @@ first_connect_ms() {
     awk -v port="htons($2)" '
         start == "" && / execve\(/ { start = $2 }
         start != "" && / connect\(/ && index($0, port) > 0 { printf "%.1f\n", ($2 - start) * 1000; exit }' "$1"
+}
+
+copy_history() {
+    cp "$1" "$2"
+    if [[ -f $1-wal ]]; then cp "$1-wal" "$2-wal"; fi
 }

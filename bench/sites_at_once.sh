@@ -40,7 +40,7 @@ history_args() {
     local file=$WORK/history-$RANDOM$RANDOM.sqlite3
     case $1 in
     new) echo --history "$file" ;;
-    existing) cp "$WORK/seed.sqlite3" "$file" && echo --history "$file" ;;
+    existing) copy_history "$WORK/seed.sqlite3" "$file" && echo --history "$file" ;;
     none) echo --no-history ;;
     esac
 }

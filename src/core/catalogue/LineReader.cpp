@@ -8,7 +8,33 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvelin {
+
+namespace {
+
+// The first carriage return among the `count` bytes from `from`, which are followed by at least 16 readable bytes;
+// null for none. A catalogue line is some dozens of bytes: a few comparisons of 16 at a time, with no call.
+const char* FindCarriageReturn(const char* from, std::size_t count) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8('\r');
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)); mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return at < count ? from + at : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(from, '\r', count));
+#endif
+}
+
+} // namespace
 
 LineReader::LineReader(std::size_t keepAtMost) : m_keepAtMost(keepAtMost) {}
 
@@ -123,7 +149,9 @@ bool LineReader::ReadLine() {
     // out where it lies, and nothing needs to be read ahead.
     if (m_pos < m_end) {
         const char* start = m_buffer.get() + m_pos;
-        if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', m_end - m_pos))) {
+        // The block is followed by its padding: the search may look past m_end.
+        static_assert(kLineReaderPadding >= 16);
+        if (const char* cr = FindCarriageReturn(start, m_end - m_pos)) {
             std::size_t next = static_cast<std::size_t>(cr - m_buffer.get()) + 1;
             if (next < m_end && m_buffer[next] == '\n')
                 ++next;

@@ -10,6 +10,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvelin {
 
 namespace {
@@ -95,6 +99,26 @@ std::string* FieldOfKey(SiteRecord& record, std::string_view key) {
             return &(record.*kKeyFields[static_cast<std::size_t>(index)].field);
     }
     return nullptr;
+}
+
+// The position of the first "=" in `line`, whose data is followed by at least 16 readable bytes; npos for none. A
+// known key has at most 15 letters, so on nearly every key line one comparison of 16 bytes finds it.
+std::size_t EqualsInPaddedLine(std::string_view line) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+    if (line.size() < 16)
+        mask &= (std::uint32_t{1} << line.size()) - 1;
+    if (mask != 0)
+        return static_cast<std::size_t>(__builtin_ctz(mask));
+    if (line.size() <= 16)
+        return std::string_view::npos;
+    const void* found = std::memchr(line.data() + 16, '=', line.size() - 16);
+#else
+    const void* found = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
+#endif
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
 }
 
 bool IsDigit(char c) {
@@ -236,6 +260,13 @@ void SiteDataFile::ResetSiteRecord() {
 }
 
 void SiteDataFile::ParseSiteLine(std::string_view line) {
+    // memchr looks at a whole vector of bytes at once: no loop that ends at a different place on every line.
+    const void* found = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
+    InterpretLine(line, found == nullptr ? std::string_view::npos
+                                         : static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
+}
+
+void SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
     // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
     const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
     if (first == 'e' && StartsWithWord(line, "enabled")) {
@@ -246,11 +277,8 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
         m_record.enabled = false;
         return;
     }
-    // memchr looks at a whole vector of bytes at once: no loop that ends at a different place on every line.
-    const void* found = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
-    if (found == nullptr)
+    if (equals == std::string_view::npos)
         return; // neither marker nor key line: nothing to interpret
-    const auto equals = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
     std::string_view key = line.substr(0, equals);
     std::string_view value = line.substr(equals + 1);
     while (!value.empty() && value.front() == ' ')
@@ -319,8 +347,9 @@ void SiteDataFile::ReadNextSite() {
             continue;
         }
         if (m_lines.AtEnd())
-            break; // the last line of the file is never interpreted
-        ParseSiteLine(m_plainLine);
+            break;                               // the last line of the file is never interpreted
+        static_assert(kUnscramblePadding >= 16); // EqualsInPaddedLine reads 16 bytes from the line's start
+        InterpretLine(m_plainLine, EqualsInPaddedLine(m_plainLine));
         interpreted = true;
         if (firstLine == 0)
             firstLine = m_lineNumber;

@@ -91,6 +91,8 @@ private:
     void ShowOpenFailure();
     // Reads the next line and unscrambles it into m_plainLine; false when the line does not unscramble.
     bool ReadPlainLine();
+    // ParseSiteLine with the position of the line's first "=" found (npos for none).
+    void InterpretLine(std::string_view line, std::size_t equals);
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
 

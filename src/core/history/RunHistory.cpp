@@ -230,6 +230,11 @@ namespace {
 // loses at most one batch; a commit costs one append to the log, so a few dozen sites a second are one or two.
 constexpr std::size_t kBatchJobs = 32;
 constexpr auto kBatchSlice = std::chrono::milliseconds(50);
+// A batch that holds a run's or a site's start is written sooner: until a start is in the file, a crash leaves that
+// site looking never sent, and a continued run would send it again without saying so. Not at once, though: at many
+// sites at once a site starts every millisecond or two, and a transaction for each would cost the run more than the
+// sites' answers do.
+constexpr auto kStartSlice = std::chrono::milliseconds(10);
 
 // While another program holds the database, SQLite asks the busy handler again every few milliseconds. The writer
 // gives up after about a second and tries again with whatever came meanwhile; a read waits up to ten minutes and
@@ -310,12 +315,13 @@ void RunHistory::Enqueue(Job job) {
         std::lock_guard lock(m_queueMutex);
         if (!m_writer.joinable())
             m_writer = std::thread([this] { WriterLoop(); });
+        const bool start = job.kind == Job::Kind::Start || job.kind == Job::Kind::Reached;
         m_queue.push_back(std::move(job));
-        // The writer is woken for the first job of a batch and when the batch is full, not for each site between.
-        // A site's start is written without waiting for more: until it is in the file, a crash would leave that
-        // site looking never sent, and a continued run would send it again without saying so.
+        // The writer is woken for the first job of a batch, for the first start in it (which shortens its wait) and
+        // when the batch is full, not for each site between.
         wake = m_queue.size() == 1 || m_queue.size() == kBatchJobs || m_queue.back().kind == Job::Kind::End ||
-               m_queue.back().kind == Job::Kind::Reached;
+               (start && !m_startQueued);
+        m_startQueued = m_startQueued || start;
     }
     if (wake)
         m_queueChanged.notify_all();
@@ -330,14 +336,18 @@ void RunHistory::WriterLoop() {
             m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            // A few more sites come within a moment when many run at once: they share the transaction.
-            m_queueChanged.wait_for(lock, kBatchSlice, [this] {
-                return m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
-                       m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End ||
-                       std::any_of(m_queue.begin(), m_queue.end(),
-                                   [](const Job& job) { return job.kind == Job::Kind::Reached; });
-            });
+            // A few more sites come within a moment when many run at once: they share the transaction. A new file
+            // is made at once (a run's first requests are on their way meanwhile).
+            const auto woken = std::chrono::steady_clock::now();
+            while (!(m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
+                     m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End)) {
+                const auto until = woken + (m_startQueued ? kStartSlice : kBatchSlice);
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                m_queueChanged.wait_until(lock, until);
+            }
             batch.swap(m_queue);
+            m_startQueued = false;
             m_writing = true;
         }
         {
@@ -377,6 +387,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
     // A new file is made first: Open queued it before anything else.
     if (!batch.empty() && batch.front().kind == Job::Kind::Create) {
         OpenDatabase(batch.front().path, true);
+        m_foldLog = false; // no earlier program left a log in a new file
         batch.erase(batch.begin());
     }
     if (!IsOpen() || !m_writes)
@@ -397,6 +408,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
             case Job::Kind::Start:
                 m_answers = job.answers;
                 BeginRun(job.rowCount, job.continued);
+                m_runRows = job.rowCount;
                 break;
             case Job::Kind::Reached:
                 m_reached = std::max(m_reached, job.rowCount);
@@ -429,6 +441,18 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         m_run = run;
         m_reached = reached;
         m_reachedWritten = reachedWritten;
+        return;
+    }
+    // The log is folded into the file while the network is busy rather than after the last site: what earlier
+    // programs left, once this program's first batch is in; and this run's own, once its last site has started (its
+    // answer is still to come), so that little is left in the log for the next program to read through when it opens
+    // the file. A checkpoint that another program's reading holds up is left to a later writer.
+    const bool lastStarted = m_run != 0 && m_runRows > 0 && m_reached >= m_runRows;
+    if (IsOpen() && (m_foldLog || (lastStarted && m_foldedRun != m_run))) {
+        m_foldLog = false;
+        if (lastStarted)
+            m_foldedRun = m_run;
+        (void)sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 
@@ -616,6 +640,12 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return failed(ReasonOf(m_db, code));
     // Another program writing the same history holds it for a while at most; wait for it rather than fail.
     sqlite3_busy_handler(m_db, &RunHistory::OnBusy, this);
+    // The log is left as it is when the program ends: what was committed is safe in it. The writer folds it into the
+    // file while the network is busy instead (see WriteBatch); folding it in at the close would cost every run two
+    // syncs of the disk after its last site.
+    if (forWriting)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_foldLog = forWriting;
 
     // A damaged file, or one that is no run history, is found now rather than half-way through a run, and before
     // anything is written to it.
@@ -822,13 +852,11 @@ void RunHistory::RunStarted(int rowCount) {
     start.answers = m_nextAnswers;
     start.continued = m_nextContinued;
     m_nextContinued = 0;
+    // Not waited for: the writer commits the run's start within a few milliseconds, with the first sites' starts
+    // (and makes a new file first), while their requests go out. A crash before that commit loses only what the first
+    // batch held: the run and the sites then in flight, which is what any batch in flight risks.
     Enqueue(std::move(start));
     m_runQueued = true;
-    // The run is in the file before its first site is sent, so that a run cut short still tells which sites it
-    // never finished. Only this waits: the queue's lock, never the database's, and a file made since Open has had
-    // the catalogue's reading to get ready. A file that another program holds is not waited for: the start stays
-    // queued with everything after it and is written once the file is free.
-    WaitForWriter(true);
 }
 
 void RunHistory::SiteStarted(int row) {

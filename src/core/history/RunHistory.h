@@ -207,8 +207,11 @@ private:
     std::int64_t m_run = 0;           // the run being recorded, 0 when none (the writer's)
     int m_reached = 0;                // the writer's: rows started in the run it records
     int m_reachedWritten = 0;         // the writer's: of those, how many are in the file
+    int m_runRows = 0;                // the writer's: the rows of the run it records
+    std::int64_t m_foldedRun = 0;     // the writer's: the run whose log was folded in once its last site started
     bool m_forWriting = false;
-    int m_version = 0; // the schema version of the open database
+    bool m_foldLog = false; // the log that earlier programs left is to be folded into the file after the first batch
+    int m_version = 0;      // the schema version of the open database
     std::unique_ptr<Writes> m_writes;
     bool m_runQueued = false; // the engine's thread has queued a run's start and not yet its end
     // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's
@@ -229,6 +232,7 @@ private:
     std::vector<Job> m_queue;
     bool m_writing = false;
     bool m_flushWanted = false; // someone waits for the file: the writer writes what it has without waiting for more
+    bool m_startQueued = false; // the queue holds a run's or a site's start: the writer waits less for more
     bool m_busy = false;        // the writer's last batch found the database held by another program; kept to retry
     bool m_busyBatch = false;   // the writer's: the batch under way met a busy database
     bool m_retryable = false;   // the writer's: inside a transaction that is kept and tried again when busy

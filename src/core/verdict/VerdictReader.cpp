@@ -219,14 +219,19 @@ JudgedAnswerFile JudgeAnswerFile(const std::string& path, const VerdictRules& ru
         judged.error = std::string("cannot open: ") + std::strerror(errno);
         return judged;
     }
+    // Read a piece at a time: most answers are a few KiB, and a buffer of the most read would be zeroed for each.
     std::string bytes;
-    bytes.resize(kReadAnswer);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    char piece[64 * 1024];
+    while (bytes.size() < kReadAnswer) {
+        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kReadAnswer - bytes.size())));
+        if (in.gcount() <= 0)
+            break;
+        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         judged.error = "cannot read";
         return judged;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     judged.verdict = JudgeAnswer(bytes, "", rules);
     return judged;
 }

@@ -6,11 +6,13 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace tarvelin {
 
@@ -51,6 +53,9 @@ struct Group {
     int layer = 0;
     Section section;
     std::vector<Code> codes;
+    // Checked one by one, compiled together when the rules first judge (Impl::Prepare): a run's first requests need
+    // not wait for the alternation to be compiled.
+    std::vector<std::string> joinable;
 };
 
 struct Match {
@@ -156,7 +161,8 @@ Code Compile(const std::string& pattern, std::string& why) {
               std::to_string(offset);
         return nullptr;
     }
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // where JIT is unavailable the interpreter runs the same pattern
+    // Machine code is made only for the patterns kept, when the first answer is judged (see Impl::Prepare): most
+    // patterns are compiled here only to be checked one by one, and a run sends its first requests meanwhile.
     return Code(code);
 }
 
@@ -178,7 +184,6 @@ std::string RuleError::Text() const {
 }
 
 struct VerdictRules::Impl {
-    std::vector<Group> groups;
     int layers = 0;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
 
@@ -188,8 +193,44 @@ struct VerdictRules::Impl {
         pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     }
 
+    // Compiles each group's joinable patterns into one alternation, and every kept pattern to machine code, once, on
+    // the first thread that judges. A pattern not compiled to machine code (JIT unavailable, or no memory for it) runs
+    // in the interpreter with the same result.
+    void Prepare() const;
     void Scan(std::string_view sentence, pcre2_match_data* data, std::vector<Match>& matches) const;
+
+    // Written only by Prepare (under prepareMutex, before `prepared` is set) and by AddLayer, never while judging.
+    mutable std::vector<Group> groups;
+    mutable std::mutex prepareMutex;
+    mutable std::atomic<bool> prepared{false};
 };
+
+void VerdictRules::Impl::Prepare() const {
+    if (prepared.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(prepareMutex);
+    if (prepared.load(std::memory_order_relaxed))
+        return;
+    for (Group& group : groups) {
+        if (!group.joinable.empty()) {
+            // "\E" ends a "\Q" that a pattern left open; outside one it is ignored.
+            std::string joined;
+            for (const std::string& pattern : group.joinable)
+                joined += (joined.empty() ? "(?:" : "|(?:") + pattern + "\\E)";
+            std::string why;
+            if (Code code = Compile(joined, why)) {
+                group.codes.push_back(std::move(code));
+            } else {
+                for (const std::string& pattern : group.joinable)
+                    group.codes.push_back(Compile(pattern, why));
+            }
+            group.joinable.clear();
+        }
+        for (const Code& code : group.codes)
+            pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    }
+    prepared.store(true, std::memory_order_release);
+}
 
 VerdictRules::VerdictRules() : m_impl(std::make_unique<Impl>()) {}
 VerdictRules::~VerdictRules() = default;
@@ -264,23 +305,11 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
     }
 
     for (Pending& section : pending) {
-        Group group{layer, section.section, std::move(section.alone)};
-        if (!section.joinable.empty()) {
-            // "\E" ends a "\Q" that a pattern left open; outside one it is ignored.
-            std::string joined;
-            for (const std::string& pattern : section.joinable)
-                joined += (joined.empty() ? "(?:" : "|(?:") + pattern + "\\E)";
-            std::string why;
-            if (Code code = Compile(joined, why)) {
-                group.codes.push_back(std::move(code));
-            } else {
-                for (const std::string& pattern : section.joinable)
-                    group.codes.push_back(Compile(pattern, why));
-            }
-        }
+        Group group{layer, section.section, std::move(section.alone), std::move(section.joinable)};
         m_impl->groups.push_back(std::move(group));
     }
     ++m_impl->layers;
+    m_impl->prepared = false; // the new layer's patterns too, at the next judging
     return std::nullopt;
 }
 
@@ -288,10 +317,15 @@ std::optional<RuleError> VerdictRules::AddFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return RuleError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
+    // Read a piece at a time: a buffer of the largest size allowed would be zeroed first, for every start.
     std::string text;
-    text.resize(kMaxRulesFile + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    char piece[64 * 1024];
+    while (text.size() <= kMaxRulesFile) {
+        in.read(piece, sizeof piece);
+        if (in.gcount() <= 0)
+            break;
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad())
         return RuleError{path, 0, "cannot read"};
     if (text.size() > kMaxRulesFile)
@@ -330,6 +364,7 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
     std::vector<SentenceVerdict> verdicts(sentences.size());
     if (m_impl->groups.empty())
         return verdicts;
+    m_impl->Prepare();
     MatchData data(pcre2_match_data_create(1, nullptr));
     std::vector<Match> matches;
     for (std::size_t s = 0; s < sentences.size(); ++s) {

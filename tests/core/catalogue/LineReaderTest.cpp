@@ -92,6 +92,17 @@ TEST(LineReaderTest, LinesAcrossBlockEdges) {
         EXPECT_EQ(ReadAll(dir.Write("edge.txt", bytes)),
                   (std::vector<ReadLine>{{first, false}, {"second", false}, {"", true}}));
     }
+
+    // A last read shorter than the block leaves the bytes after it from the block before, line ends among them:
+    // none of them ends the last line.
+    std::string full;
+    std::vector<ReadLine> expected;
+    while (full.size() < block) {
+        full += "ab\r\n";
+        expected.push_back({"ab", false});
+    }
+    expected.push_back({"last", true});
+    EXPECT_EQ(ReadAll(dir.Write("stale.txt", full + "last")), expected);
 }
 
 TEST(LineReaderTest, KeepsOnlyTheStartOfAnEndlessLine) {

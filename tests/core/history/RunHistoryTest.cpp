@@ -89,6 +89,8 @@ TEST_F(RunHistoryTest, RecordsTheRunWhenItStartsAndEachSiteAsItFinishes) {
     answers.sitesAtOnce = 3;
     history.SetRunAnswers(answers);
     history.RunStarted(3);
+    // The start is written by the history's writer without holding up the run's first request.
+    history.WaitUntilWritten();
 
     SqlFile sql(Path());
     EXPECT_EQ(sql.Rows("SELECT pad_url, catalogue, first_time, cat1, cat2, cat3, cat4, sites_at_once, row_count, "
@@ -226,7 +228,8 @@ TEST_F(RunHistoryTest, AProgramKilledHalfWayLeavesEverySiteItFinished) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-// A valid history with enough sites to fill several pages, closed cleanly (everything in the main file).
+// A valid history with enough sites to fill several pages, its log folded into the main file (the program leaves
+// that to the next writer).
 std::string ValidHistoryBytes(const std::filesystem::path& path) {
     RecordingMessageSink quiet;
     {
@@ -238,6 +241,7 @@ std::string ValidHistoryBytes(const std::filesystem::path& path) {
                                           {SiteStatus::Done, std::string(40, 'x'), 200, "/out/rs_Site.html"}));
         history.RunEnded(RunSummary{});
     }
+    SqlFile(path).Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::string bytes = ReadFile(path);
     std::filesystem::remove(path);
     return bytes;
@@ -359,9 +363,10 @@ TEST_F(RunHistoryTest, TwoHistoriesOnOneFileRecordTheirRunsSideBySide) {
     first.RunEnded(RunSummary{});
     EXPECT_TRUE(messages.messages.empty());
 
+    // Each writer records its run's start when it comes to it: which of the two runs got the lower id is open.
     SqlFile sql(Path());
     EXPECT_EQ(sql.Rows("SELECT r.pad_url, o.site, o.status FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
-                       "ORDER BY r.id, o.row_index"),
+                       "ORDER BY r.pad_url, o.row_index"),
               (Rows{"http://one/pad.xml|A|done", "http://one/pad.xml|B|stopped", "http://two/pad.xml|A|no_response",
                     "http://two/pad.xml|B|done"}));
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs WHERE ended IS NOT NULL"), "2");
@@ -511,6 +516,7 @@ TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
     constexpr int kSites = 200;
     history.SetRunAnswers(Answers(kPad, {}));
     history.RunStarted(kSites);
+    history.WaitUntilWritten();
     SqlFile sql(Path());
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs"), "1");
     for (int row = 0; row < kSites; ++row)
@@ -521,6 +527,59 @@ TEST_F(RunHistoryTest, ANewFileIsMadeBesideTheRunAndReadsAsEmptyUntilThen) {
     history.RunEnded(RunSummary{});
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM runs WHERE ended IS NOT NULL"), "1");
     EXPECT_EQ(history.LastOutcomes(kPad).size(), static_cast<std::size_t>(kSites));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A program leaves its last commits in the write-ahead log (folding them in would cost two syncs of the disk at every
+// end): the next program reads them, and the next one that writes folds them into the file.
+TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
+    for (int run = 0; run < 2; ++run) {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        history.SetRunAnswers(Answers(kPad, {"Alpha"}));
+        history.RunStarted(1);
+        history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 1));
+        history.RunEnded(RunSummary{});
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path() + "-wal"));
+    RunHistory reader(messages);
+    ASSERT_TRUE(reader.OpenForReading(Path()));
+    EXPECT_EQ(reader.Runs(kPad).size(), 2u);
+    ASSERT_EQ(reader.LastOutcomes(kPad).size(), 1u);
+
+    // The second program folded the first one's log into the file: the file alone holds the first run.
+    const std::string alone = (dir.Path() / "alone.sqlite3").string();
+    std::filesystem::copy_file(Path(), alone);
+    RunHistory copy(messages);
+    ASSERT_TRUE(copy.OpenForReading(alone));
+    EXPECT_GE(copy.Runs(kPad).size(), 1u);
+    EXPECT_EQ(copy.LastOutcomes(kPad).size(), 1u);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Once a run's last site has started, what the run wrote so far is folded into the file: the next program that
+// opens it has little of the log to read through.
+TEST_F(RunHistoryTest, ARunsLogIsFoldedInOnceItsLastSiteHasStarted) {
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(Path()));
+    history.SetRunAnswers(Answers(kPad, {"Alpha", "Beta"}));
+    history.RunStarted(2);
+    history.SiteStarted(0);
+    history.WaitUntilWritten();
+    const auto folded = [&](const std::string& name) {
+        const std::string alone = (dir.Path() / name).string();
+        std::filesystem::copy_file(Path(), alone);
+        RunHistory copy(messages);
+        EXPECT_TRUE(copy.OpenForReading(alone));
+        return copy.Runs(kPad).size();
+    };
+    EXPECT_EQ(folded("first.sqlite3"), 0u); // one of two started: all of it still in the log
+    history.SiteStarted(1);
+    history.WaitUntilWritten();
+    EXPECT_EQ(folded("last.sqlite3"), 1u);
+    history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 2));
+    history.SiteFinished(Finished(1, "Beta", {SiteStatus::Done, "", 200, ""}, "2026-12-16 20:55:01", 1.0, 2));
+    history.RunEnded(RunSummary{});
     EXPECT_TRUE(messages.messages.empty());
 }
 

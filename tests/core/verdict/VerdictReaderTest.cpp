@@ -241,6 +241,21 @@ TEST(VerdictReaderTest, ABadRuleNamesItsFileAndLine) {
     const LoadedVerdictRules loaded = LoadVerdictRules(kShippedRules, path.string(), true);
     ASSERT_TRUE(loaded.error);
     EXPECT_EQ(loaded.error->Text(), path.string() + ":2: bad pattern: unmatched closing parenthesis at offset 1");
+
+    // One byte over the size allowed, in comments: refused before a line of it is read.
+    const auto big = dir.Write("big.txt", "[accepted, en]\n#" + std::string(4 * 1024 * 1024 - 16, 'x') + "\n");
+    const LoadedVerdictRules tooBig = LoadVerdictRules(kShippedRules, big.string(), true);
+    ASSERT_TRUE(tooBig.error);
+    EXPECT_EQ(tooBig.error->Text(), big.string() + ": the file is larger than 4 MiB");
+}
+
+// A layer added after rules have judged a page takes part in the next judging like one added before.
+TEST(VerdictReaderTest, ALayerAddedAfterJudgingCounts) {
+    VerdictRules rules = RulesFrom("[accepted, en]\nthank you\n");
+    const std::string page = "<p>Thank you for your program.</p>";
+    EXPECT_EQ(JudgeAnswer(page, "", rules).verdict, Verdict::Accepted);
+    ASSERT_FALSE(rules.AddLayer("[refused, en]\nre: \\bthank\\s+you\\s+for\\b\n", "later.txt"));
+    EXPECT_EQ(JudgeAnswer(page, "", rules).verdict, Verdict::Refused);
 }
 
 // The author's file adds rules and wins over the shipped ones where both match a sentence; a missing default file

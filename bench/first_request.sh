@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# How soon the first request leaves: milliseconds from execve to the first connect() to a demo site, under
+# `strace -f -ttt -e trace=execve,connect`, for `tarvelin-cli submit` to one site against curl sending the same request
+# (taken from `submit --dry-run`, "Connection: close" as in the program). The program runs with --no-pad-check, so
+# that the figure is its own start and not the PAD file's fetch, and with a new history file as well as an existing
+# one (a copy of a file that holds one earlier run of the same site). Goal: at most 1.3 x curl.
+# Every figure is the median of ROUNDS rounds (default 7); each round runs curl, the new and the existing history one
+# after the other, in an order reversed from one round to the next, so that a busy moment of the shared machine falls
+# on all of them alike. Ratios are the medians of each round's own ratio. One farm serves every round.
+# Usage: bench/first_request.sh [build-dir]     (default build-bench, configured here without the wizard;
+#        PREBUILT=1 uses the programs in the folder as they are)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-bench}
+ROUNDS=${ROUNDS:-7}
+source bench/lib.sh
+bench_build "$BUILD" tarvelin-cli tarvelin-demo-sites
+command -v curl >/dev/null || { echo "curl is needed (apt-get install curl)" >&2; exit 1; }
+command -v strace >/dev/null || { echo "strace is needed (apt-get install strace)" >&2; exit 1; }
+bench_workspace
+
+start_farm "$WORK" 0 0
+PORT=$(cat "$WORK/ready")
+SITE="Alpha Downloads" # the first of the demo sites
+SUBMIT=("$BIN/tarvelin-cli" submit --site "$SITE" --pad http://127.0.0.1/pad/sample.xml --catalogue "$WORK/projenc.ini"
+    --cat1 0 --cat2 0 --cat3 0 --cat4 0 --first-time --no-pad-check --resubmit)
+
+# The one request, for curl: "[1/1] Name: POST link" -> url and form body.
+line=$("${SUBMIT[@]}" --output "$WORK" --dry-run --no-history | grep -m1 -E ' (POST|GET) ')
+link=${line#* POST }
+CURL=(curl --silent --output /dev/null --header "Connection: close")
+if [[ $link != "$line" ]]; then
+    CURL+=(--data-raw "${link#*\?}" "${link%%\?*}")
+else
+    CURL+=("${line#* GET }")
+fi
+
+# The existing history: one earlier run of the same site.
+mkdir -p "$WORK/seed"
+"${SUBMIT[@]}" --output "$WORK/seed" --history "$WORK/seed.sqlite3" >/dev/null 2>&1 || true
+[[ -s $WORK/seed.sqlite3 ]] || { echo "the seed history was not written" >&2; exit 1; }
+
+# traced KIND: milliseconds from execve to the first connect to the farm.
+traced() {
+    local dir=$WORK/r$RANDOM$RANDOM
+    mkdir -p "$dir"
+    case $1 in
+    curl) strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${CURL[@]}" >/dev/null 2>&1 || true ;;
+    new) strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
+        --history "$dir/history.sqlite3" >/dev/null 2>&1 || true ;;
+    existing)
+        copy_history "$WORK/seed.sqlite3" "$dir/history.sqlite3"
+        strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
+            --history "$dir/history.sqlite3" >/dev/null 2>&1 || true
+        ;;
+    esac
+    first_connect_ms "$dir/trace" "$PORT"
+    rm -rf "$dir"
+}
+
+echo "machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start;" \
+    "medians of $ROUNDS rounds"
+echo "commands (FARM: one demo site, DIR and FILE: a folder and a history file of the run's own):"
+echo "  strace -f -ttt -e trace=execve,connect -o TRACE COMMAND, from the first execve to the first connect to the farm"
+echo "  tarvelin-cli submit --site \"$SITE\" --pad http://127.0.0.1/pad/sample.xml --catalogue FARM/projenc.ini --cat1 0 --cat2 0" \
+    "--cat3 0 --cat4 0 --first-time --no-pad-check --resubmit --output DIR --history FILE"
+echo "  $(printf '%q ' "${CURL[@]}" | sed "s#$WORK#DIR#g")"
+
+curls=() news=() existings=() r_new=() r_existing=()
+for round in $(seq "$ROUNDS"); do
+    if ((round % 2 == 1)); then
+        c=$(traced curl); n=$(traced new); e=$(traced existing)
+    else
+        e=$(traced existing); n=$(traced new); c=$(traced curl)
+    fi
+    curls+=("$c") news+=("$n") existings+=("$e")
+    r_new+=("$(ratio "$n" "$c")") r_existing+=("$(ratio "$e" "$c")")
+    echo "  round $round: curl $c ms, new history $n ms, existing history $e ms"
+done
+m() { printf '%s\n' "$@" | median; }
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'first request after execve: curl %.1f ms; tarvelin-cli new history %.1f ms (%s x curl), existing %.1f ms' \
+    "$(m "${curls[@]}")" "$(m "${news[@]}")" "$(m "${r_new[@]}")" "$(m "${existings[@]}")"
+printf ' (%s x curl); goal <= 1.3\n' "$(m "${r_existing[@]}")"
