@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "MessageSink.h"
+#include "PathOptions.h"
 #include "SubmitViews.h"
 #include "TerminalMessages.h"
 #include "history/ByHand.h"
@@ -43,10 +44,6 @@ struct MarkOptions {
     std::string site;
     std::string word;
 };
-
-std::string HistoryPath(const std::string& given) {
-    return given.empty() ? DefaultHistoryPath() : given;
-}
 
 bool HistoryExists(const std::string& path) {
     std::error_code error;

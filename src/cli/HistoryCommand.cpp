@@ -184,7 +184,7 @@ int ShowHistory(const HistoryOptions& options) {
         std::cerr << "tarvelin-cli: history: " << empty << "\n";
         return 2;
     }
-    const std::string path = options.history.empty() ? DefaultHistoryPath() : options.history;
+    const std::string path = HistoryPath(options.history);
     const std::string none =
         options.sites ? "no site outcomes recorded for " + Printable(options.pad) + "\n" : "no runs recorded\n";
     const auto print = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };

@@ -1,6 +1,7 @@
 #include "PathOptions.h"
 
 #include "SubmitViews.h"
+#include "history/RunHistory.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,6 +38,10 @@ std::string CatalogueFileProblem(const std::string& path) {
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
         return shown + " is a device, not a catalogue file";
     return shown + " is not a regular file";
+}
+
+std::string HistoryPath(const std::string& given) {
+    return given.empty() ? DefaultHistoryPath() : given;
 }
 
 } // namespace tarvelin::cli

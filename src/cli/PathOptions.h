@@ -21,4 +21,7 @@ namespace tarvelin::cli {
 //   "/dev/null"     -> "/dev/null is a device, not a catalogue file"
 [[nodiscard]] std::string CatalogueFileProblem(const std::string& path);
 
+// The run history a command uses: the one given with --history, else the default place.
+[[nodiscard]] std::string HistoryPath(const std::string& given);
+
 } // namespace tarvelin::cli

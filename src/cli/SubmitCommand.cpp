@@ -172,6 +172,13 @@ std::string SummaryLine(const RunSummary& summary) {
     return line + " (" + std::to_string(summary.total) + (summary.total == 1 ? " site)" : " sites)");
 }
 
+// The profile's affiliate ids in the order RunAnswers::ids keeps them: RegNow, ShareIt, SellShareware, eSellerate,
+// BMT Micro, Plimus.
+std::array<std::string*, 6> IdsOf(FixedSubmissionProfile& profile) {
+    return {&profile.regNow,     &profile.shareIt,  &profile.sellShareware,
+            &profile.eSellerate, &profile.bmtMicro, &profile.plimus};
+}
+
 // The author's answers from the arguments, and from the last run where asked (`--like-last`); which category sets
 // were given. "" when they can be used, else the usage error.
 std::string ReadAnswers(const SubmitOptions& options, const std::optional<RunAnswers>& lastAnswers,
@@ -194,8 +201,7 @@ std::string ReadAnswers(const SubmitOptions& options, const std::optional<RunAns
     }
     profile.padUrl = options.padUrl;
     profile.firstTime = options.firstTime;
-    std::array<std::string*, 6> ids{&profile.regNow,     &profile.shareIt,  &profile.sellShareware,
-                                    &profile.eSellerate, &profile.bmtMicro, &profile.plimus};
+    const std::array<std::string*, 6> ids = IdsOf(profile);
     const std::array<const std::string*, 6> givenIds{&options.regNow,     &options.shareIt,  &options.sellShareware,
                                                      &options.eSellerate, &options.bmtMicro, &options.plimus};
     for (std::size_t k = 0; k < ids.size(); ++k)
@@ -359,7 +365,7 @@ struct Remembered {
 // the options need of it; a usage error's exit status when --retry-failed or --like-last cannot be served.
 std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, Remembered& remembered) {
     if (!options.noHistory && !history.IsOpen())
-        history.Open(options.history.empty() ? DefaultHistoryPath() : options.history);
+        history.Open(HistoryPath(options.history));
     if (history.IsOpen())
         remembered.last = history.LastOutcomes(options.padUrl);
     if (options.retryFailed && !history.IsOpen())
@@ -379,7 +385,7 @@ std::optional<int> Remember(const SubmitOptions& options, RunHistory& history, R
 // output folder and sites at once taken into `options` where they were not given. A usage error's exit status when
 // the history cannot be read; 0 after a line when there is nothing to continue (`run` stays empty).
 std::optional<int> FindRunToContinue(SubmitOptions& options, RunHistory& history, std::optional<RecordedRun>& run) {
-    const std::string path = options.history.empty() ? DefaultHistoryPath() : options.history;
+    const std::string path = HistoryPath(options.history);
     std::error_code error;
     if (std::filesystem::exists(path, error))
         history.Open(path);
@@ -418,8 +424,7 @@ void AnswersOfContinuedRun(const RunAnswers& answers, FixedSubmissionProfile& pr
     profile.categories = answers.categories;
     for (std::size_t set = 0; set < categoryGiven.size(); ++set)
         categoryGiven[set] = answers.categories[set] >= 0;
-    std::array<std::string*, 6> ids{&profile.regNow,     &profile.shareIt,  &profile.sellShareware,
-                                    &profile.eSellerate, &profile.bmtMicro, &profile.plimus};
+    const std::array<std::string*, 6> ids = IdsOf(profile);
     for (std::size_t k = 0; k < ids.size(); ++k)
         *ids[k] = answers.ids[k];
 }
@@ -602,12 +607,11 @@ int Submit(const SubmitOptions& given) {
     // A history that could not take this run's outcomes leaves the next run blind to them: said last, and the run
     // is no success.
     const bool recorded = !history.RecordingFailed();
-    const std::string notRecorded =
-        recorded
-            ? std::string{}
-            : "Outcomes not recorded: the run history " +
-                  Printable(options.history.empty() ? DefaultHistoryPath() : options.history) + " cannot be written (" +
-                  Printable(history.Error()) + "); the next run does not know which sites took the PAD file.";
+    const std::string notRecorded = recorded ? std::string{}
+                                             : "Outcomes not recorded: the run history " +
+                                                   Printable(HistoryPath(options.history)) + " cannot be written (" +
+                                                   Printable(history.Error()) +
+                                                   "); the next run does not know which sites took the PAD file.";
     if (options.json)
         json.PrintSummary(summary, assembly.Report().Path(), reportComplete,
                           options.noHistory ? std::nullopt : std::optional<bool>(recorded));

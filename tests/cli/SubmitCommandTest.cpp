@@ -34,6 +34,8 @@ namespace tarvelin {
 namespace {
 
 using test::BuiltProgram;
+using test::Count;
+using test::Lines;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunProgram;
@@ -144,25 +146,6 @@ void DamageLine(const std::string& path, std::size_t number) {
     ASSERT_NE(text.compare(start, 2, "\r\n"), 0) << "line " << number << " is empty";
     text[start] = 'G';
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // One site after another, so that the lines come in list order; the run with several sites at once has tests of its

@@ -26,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BuiltProgram;
+using test::Lines;
+using test::PartFiles;
 using test::ProcessResult;
 using test::ReadFile;
 using test::RunProgram;
@@ -99,25 +101,6 @@ std::string WriteCatalogue(const TempDir& dir, const std::string& base, const st
     }
     lines.push_back("");
     return test::WriteScrambledFile(dir.Path() / "projenc.ini", lines, DataFileKey).string();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> PartFiles(const fs::path& folder) {
-    std::vector<std::string> parts;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".part")
-            parts.push_back(entry.path().filename().string());
-    }
-    return parts;
 }
 
 ProcessResult Cli(const std::vector<std::string>& args) {

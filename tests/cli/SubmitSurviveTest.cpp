@@ -32,6 +32,9 @@ namespace tarvelin {
 namespace {
 
 using test::BuiltProgram;
+using test::Count;
+using test::Lines;
+using test::PartFiles;
 using test::ReadFile;
 using test::TempDir;
 
@@ -112,23 +115,6 @@ std::string WriteCatalogue(const TempDir& dir, int port, int count) {
     }
     lines.push_back("");
     return test::WriteScrambledFile(dir.Path() / "projenc.ini", lines, DataFileKey).string();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // `tarvelin-cli` started as a child, its standard output in a file and its standard error through a pipe that the
@@ -244,15 +230,6 @@ std::optional<RecordedRun> LastRunIn(const std::string& history) {
     if (!reader.OpenForReading(history))
         return std::nullopt;
     return reader.LastRun(kPad);
-}
-
-std::vector<std::string> PartFiles(const std::filesystem::path& folder) {
-    std::vector<std::string> parts;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().string().find(".part") != std::string::npos)
-            parts.push_back(entry.path().filename().string());
-    }
-    return parts;
 }
 
 class SubmitSurvive : public ::testing::Test {

@@ -178,8 +178,9 @@ TEST_F(InstallTest, InstalledCommandLineFindsItsCatalogue) {
         const auto result = test::RunProgram(c.program, {"sites"});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ(result.out, c.out);
-        if (c.errParts.empty())
+        if (c.errParts.empty()) {
             EXPECT_EQ(result.err, "");
+        }
         for (const std::string& part : c.errParts)
             EXPECT_NE(result.err.find(part), std::string::npos) << part << " in " << result.err;
     }

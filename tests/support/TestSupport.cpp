@@ -55,6 +55,34 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+std::vector<std::string> PartFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".part")
+            parts.push_back(entry.path().filename().string());
+    }
+    return parts;
+}
+
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
     int outPipe[2];
     int errPipe[2];

@@ -3,6 +3,7 @@
 #include "MessageSink.h"
 #include "catalogue/Scrambler.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ private:
 };
 
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
+
+// The lines of `text` without their '\n'; a last line without one counts too.
+[[nodiscard]] std::vector<std::string> Lines(const std::string& text);
+// How often `part` stands in `text`, not overlapping.
+[[nodiscard]] std::size_t Count(const std::string& text, const std::string& part);
+// The names of the part files ("*.part") that answers being written leave in `folder`.
+[[nodiscard]] std::vector<std::string> PartFiles(const std::filesystem::path& folder);
 
 // Runs a program with its arguments (no shell), capturing standard output and error.
 struct ProcessResult {

@@ -469,10 +469,6 @@ std::string RunHistory::WriteReached() {
 }
 
 void RunHistory::WaitUntilWritten() {
-    WaitForWriter(false);
-}
-
-void RunHistory::WaitForWriter(bool orBusy) {
     bool told = false;
     for (;;) {
         std::size_t waiting = 0;
@@ -482,8 +478,8 @@ void RunHistory::WaitForWriter(bool orBusy) {
                 m_flushWanted = true;
                 m_queueChanged.notify_all();
             }
-            m_queueChanged.wait(lock, [&] { return (m_queue.empty() && !m_writing) || (m_busy && (orBusy || !told)); });
-            if ((m_queue.empty() && !m_writing) || orBusy)
+            m_queueChanged.wait(lock, [&] { return (m_queue.empty() && !m_writing) || (m_busy && !told); });
+            if (m_queue.empty() && !m_writing)
                 break;
             waiting = m_queue.size();
         }

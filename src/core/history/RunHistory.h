@@ -136,7 +136,8 @@ public:
     [[nodiscard]] bool RecordingFailed() const { return m_forWriting && m_failed.load(); }
 
     // Returns once every outcome told so far is in the file (outcomes are written on a thread of their own), and
-    // tells of a failure that the writing met. Call it on the thread that drives the engine.
+    // tells of a failure that the writing met. Call it on the thread that drives the engine. While another program
+    // holds the file, says once that it waits and for how many entries.
     void WaitUntilWritten();
 
     // RunObserver
@@ -184,9 +185,6 @@ private:
     // A run's start, its outcomes and its end are written on a thread of their own, a batch per transaction, so that
     // the run never waits on the disk between two sites; the run's end waits until everything is written.
     void Enqueue(Job job);
-    // Waits until everything queued is written; with `orBusy`, also returns once the writer finds the file held by
-    // another program (what was queued stays queued). Told once when it waits for a busy file.
-    void WaitForWriter(bool orBusy);
     void WriterLoop();
     void WriteBatch(std::vector<Job>& batch);
     void StopWriter();

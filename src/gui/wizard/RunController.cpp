@@ -334,15 +334,14 @@ bool RunController::OfferToContinueLastRun() {
     // The rows it finished show their outcome and keep it; those it may have sent already say that they go again.
     m_run->SetEarlierRows(plan.earlier);
     ContinuedRun continued{last->run.id, answers.padUrl, {answers.programName, answers.programVersion}, {}};
+    int done = 0;
     for (const auto& [row, outcome] : plan.earlier) {
         continued.earlierRows.insert(row);
         m_submission->ShowStatus(row, outcome);
+        done += CountsAsDone(outcome.status) ? 1 : 0;
     }
     for (const int row : plan.resent)
         m_submission->ShowStatus(row, SiteOutcome{SiteStatus::Pending, kResentNote, 0, ""});
-    int done = 0;
-    for (const auto& [row, outcome] : plan.earlier)
-        done += CountsAsDone(outcome.status) ? 1 : 0;
     m_submission->ShowProgress(static_cast<int>(plan.earlier.size()), m_run->RowCount(), done);
     m_continued = std::move(continued);
     return true;
