@@ -260,25 +260,15 @@ std::string ReportWriter::AddReportRow(const ReportRow& row) {
     if (m_fd < 0)
         return "";
     std::string out;
-    out += "<tr>";
-    out += kLineEnd;
-    out += R"(<td width="20%">)";
-    out += kCellStart;
-    out += AddressCell(row.siteUrl, row.siteName);
-    out += kCellEnd;
-    out += kLineEnd;
-    out += R"(<td width="40%">)";
-    out += kCellStart;
-    out += AddressCell(row.submitPage, row.submitPage);
-    out += kCellEnd;
-    out += kLineEnd;
-    out += R"(<td width="30%">)";
-    out += kCellStart;
-    out += ResponseCell(row);
-    out += kCellEnd;
-    out += kLineEnd;
-    out += "</tr>";
-    out += kLineEnd;
+    out.append("<tr>").append(kLineEnd);
+    const auto cell = [&out](std::string_view width, const std::string& content) {
+        out.append(R"(<td width=")").append(width).append(R"(">)").append(kCellStart).append(content);
+        out.append(kCellEnd).append(kLineEnd);
+    };
+    cell("20%", AddressCell(row.siteUrl, row.siteName));
+    cell("40%", AddressCell(row.submitPage, row.submitPage));
+    cell("30%", ResponseCell(row));
+    out.append("</tr>").append(kLineEnd);
     return Write(out);
 }
 
