@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,14 +74,21 @@ private:
 class CountingMessages final : public MessageSink {
 public:
     explicit CountingMessages(MessageSink& next) : m_next(next) {}
+    // Safe from any thread: the history is opened on one of its own while the catalogue is read, and each says
+    // what goes wrong.
     void ShowMessage(const Message& message) override {
+        std::lock_guard lock(m_mutex);
         ++m_count;
         m_next.ShowMessage(message);
     }
-    [[nodiscard]] int Count() const { return m_count; }
+    [[nodiscard]] int Count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
 
 private:
     MessageSink& m_next;
+    mutable std::mutex m_mutex;
     int m_count = 0;
 };
 

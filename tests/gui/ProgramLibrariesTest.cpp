@@ -1,5 +1,6 @@
-// The wizard starts without Qt WebEngine: the libraries that its program names in its dynamic section (the NEEDED
-// entries, which the loader loads at every start) hold no WebEngine library; only the viewer plug-in links it.
+// The wizard starts without Qt WebEngine and without libcurl: the libraries that its program names in its dynamic
+// section (the NEEDED entries, which the loader loads at every start) hold neither. Only the viewer plug-in links the
+// web engine, and the wizard loads libcurl when it first fetches something; the command line links libcurl.
 
 #include <elf.h>
 
@@ -64,16 +65,23 @@ bool NamesWebEngine(const std::string& library) {
     return library.find("WebEngine") != std::string::npos;
 }
 
-TEST(ProgramLibraries, OnlyTheViewerPlugInLinksTheWebEngine) {
+bool NamesLibcurl(const std::string& library) {
+    return library.starts_with("libcurl");
+}
+
+TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
     struct Case {
         const char* name;
         std::string path;
         bool webEngine;
+        bool libcurl;
     };
     const Case cases[] = {
-        {"the wizard", TARVELIN_WIZARD_PROGRAM, false},
-        // The reader finds them where they are: the plug-in is the viewer, and links the web engine.
-        {"the viewer plug-in", TARVELIN_VIEWER_PLUGIN, true},
+        {"the wizard", TARVELIN_WIZARD_PROGRAM, false, false},
+        // The reader finds them where they are: the plug-in is the viewer, and links the web engine; the command
+        // line sends as soon as it starts, and links libcurl.
+        {"the viewer plug-in", TARVELIN_VIEWER_PLUGIN, true, false},
+        {"the command line", TARVELIN_CLI_PROGRAM, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +93,7 @@ TEST(ProgramLibraries, OnlyTheViewerPlugInLinksTheWebEngine) {
         for (const std::string& library : *needed)
             listed += library + " ";
         EXPECT_EQ(std::ranges::any_of(*needed, NamesWebEngine), c.webEngine) << c.path << " needs: " << listed;
+        EXPECT_EQ(std::ranges::any_of(*needed, NamesLibcurl), c.libcurl) << c.path << " needs: " << listed;
     }
 }
 

@@ -78,9 +78,9 @@ bool SplitAuthority(const std::string& authority, long defaultPort, std::string&
 
 } // namespace
 
-HTTPClass::HTTPClass() {
-    curl::EnsureGlobalInit();
-}
+// libcurl is set up by the first request (FetchJob), not here: a program that loads libcurl on demand makes its
+// HTTP client long before it fetches anything.
+HTTPClass::HTTPClass() = default;
 
 HTTPClass::~HTTPClass() = default;
 
@@ -205,7 +205,11 @@ bool HTTPClass::SetUp(curl::FetchJob& job, std::string file, std::string& method
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    if (!m_open || job.Handle() == nullptr) {
+    if (job.Handle() == nullptr) {
+        why = "the HTTP layer could not be set up"; // libcurl could make no handle (or could not be loaded)
+        return false;
+    }
+    if (!m_open) {
         why = "no server is open";
         return false;
     }

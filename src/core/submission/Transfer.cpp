@@ -15,9 +15,8 @@ int AbandonWhenFlagged(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_
 
 } // namespace
 
-Transfer::Transfer() {
-    curl::EnsureGlobalInit();
-}
+// libcurl is set up by the first fetch (FetchJob): see HTTPClass.
+Transfer::Transfer() = default;
 
 Transfer::~Transfer() = default;
 

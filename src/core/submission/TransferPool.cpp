@@ -19,13 +19,12 @@ int CodeOfMultiFailure(CURLMcode code) {
 
 } // namespace
 
-TransferPool::TransferPool() {
-    curl::EnsureGlobalInit();
-    m_multi = curl_multi_init();
-}
+TransferPool::TransferPool() = default;
 
 TransferPool::~TransferPool() {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
+    CURLM* multi = static_cast<CURLM*>(m_multi.load());
+    if (multi == nullptr)
+        return; // nothing was ever added
     for (const auto& [key, transfer] : m_running) {
         // Nothing more is done with these handles; a removal that fails leaves them to curl_easy_cleanup, which
         // takes a handle off its multi handle itself.
@@ -37,13 +36,17 @@ TransferPool::~TransferPool() {
 }
 
 void TransferPool::Add(std::unique_ptr<PooledTransfer> transfer) {
-    if (m_multi == nullptr) {
+    if (m_multi.load() == nullptr) {
+        curl::EnsureGlobalInit();
+        m_multi.store(curl_multi_init());
+    }
+    if (m_multi.load() == nullptr) {
         AddEnded(std::move(transfer), curl::RefusedLink("the HTTP layer could not be set up"));
         return;
     }
     curl::FetchJob& job = transfer->Job();
     job.Arm();
-    const CURLMcode added = curl_multi_add_handle(static_cast<CURLM*>(m_multi), job.Handle());
+    const CURLMcode added = curl_multi_add_handle(static_cast<CURLM*>(m_multi.load()), job.Handle());
     if (added != CURLM_OK) {
         // Nothing was sent; without this the transfer would wait for an end that libcurl never reports.
         AddEnded(std::move(transfer),
@@ -68,12 +71,13 @@ void TransferPool::CutAfterStop(const std::atomic<bool>* stop, std::chrono::mill
 
 void TransferPool::Wake() {
     m_woken.store(true);
-    if (m_multi != nullptr)
-        (void)curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    // Before the first Add nothing polls, and the flag alone is seen by the next RunUntilSomeEnd.
+    if (void* multi = m_multi.load(); multi != nullptr)
+        (void)curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 std::size_t TransferPool::RunUntilSomeEnd() {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
+    CURLM* multi = static_cast<CURLM*>(m_multi.load());
     while (m_ended.empty() && !m_running.empty()) {
         int pollMilliseconds = kPollMilliseconds;
         if (m_stop != nullptr && m_stop->load()) {
@@ -116,7 +120,7 @@ std::size_t TransferPool::RunUntilSomeEnd() {
 }
 
 void TransferPool::CollectDone() {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
+    CURLM* multi = static_cast<CURLM*>(m_multi.load());
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE)
@@ -152,7 +156,7 @@ std::unique_ptr<PooledTransfer> TransferPool::TakeOff(PooledTransfer* key) {
     m_running.erase(found);
     // Fails only for a handle that is not on the multi handle, or when called from one of libcurl's callbacks;
     // neither can be so here, and the transfer has ended either way.
-    (void)curl_multi_remove_handle(static_cast<CURLM*>(m_multi), transfer->Job().Handle());
+    (void)curl_multi_remove_handle(static_cast<CURLM*>(m_multi.load()), transfer->Job().Handle());
     return transfer;
 }
 

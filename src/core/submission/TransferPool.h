@@ -64,7 +64,9 @@ private:
     void EndAllRunning(int code, const std::string& why);
     std::unique_ptr<PooledTransfer> TakeOff(PooledTransfer* transfer);
 
-    void* m_multi = nullptr; // CURLM*
+    // CURLM*, made by the first Add: a pool that never runs anything never touches libcurl (which a program may
+    // load only when it is first used). Atomic because Wake reads it from other threads.
+    std::atomic<void*> m_multi{nullptr};
     // Owns the transfers on the multi handle; the key is what CURLOPT_PRIVATE of the transfer's handle holds.
     std::unordered_map<PooledTransfer*, std::unique_ptr<PooledTransfer>> m_running;
     std::vector<Ended> m_ended; // ended, not yet told
