@@ -72,8 +72,13 @@ void SaveWindowPlace(const QWidget& window, const QString& key) {
     const QRect place = window.isMaximized() || window.isMinimized() || window.isFullScreen()
                             ? window.normalGeometry()
                             : QRect(window.pos(), window.size());
-    if (place.isValid())
-        QSettings(QStringLiteral("Wizards"), QString()).setValue(SettingsKey(key), place);
+    if (!place.isValid())
+        return;
+    // The settings file is written again (and synced to the disk) whenever a value is set, even to what it holds:
+    // a window closed where it opened leaves it as it is.
+    QSettings settings(QStringLiteral("Wizards"), QString());
+    if (settings.value(SettingsKey(key)).toRect() != place)
+        settings.setValue(SettingsKey(key), place);
 }
 
 } // namespace tarvelin
