@@ -6,6 +6,7 @@
 #include "history/RunHistory.h"
 #include "submission/OutputFolderLock.h"
 #include "submission/SubmissionRun.h"
+#include "wizard/pages/SubmissionPage.h"
 #include "support/DemoFarmProcess.h"
 #include "support/ForwardingProxy.h"
 #include "Twips.h"
@@ -617,6 +618,31 @@ TEST_F(RunTest, TheStatusListKeepsTheRowsBeingSubmittedInView) {
     EXPECT_EQ(ProgressText(), "20 of 20 finished: 20 done, 0 not done");
     EXPECT_EQ(StatusList()->columnWidth(1), Twips(2500));
     EXPECT_EQ(StatusList()->horizontalScrollBar()->maximum(), 0);
+}
+
+// A row's verdict is read after the row has ended, later still on a busy machine: it changes the row's words without
+// taking the list away from the rows in flight. A row that ends out of turn is shown.
+TEST_F(RunTest, AVerdictReadLateLeavesTheListWithTheRowsInFlight) {
+    StartOnLocalSites(20);
+    std::vector<int> all(20);
+    std::iota(all.begin(), all.end(), 0);
+    WalkToSubmission(all, 3);
+    SubmissionPage& page = wizard->Submission();
+    page.ShowStatus(0, SiteOutcome{SiteStatus::Done, "", 200, ""});
+    page.ShowStatus(19, SiteOutcome{SiteStatus::Submitting, "", 0, ""});
+    ASSERT_TRUE(RowInView(19));
+    ASSERT_FALSE(RowInView(0));
+
+    SiteOutcome judged{SiteStatus::Done, "", 200, ""};
+    judged.judged = true;
+    judged.verdict = {Verdict::Accepted, NeedKind::None, "Thank you"};
+    page.ShowStatus(0, judged);
+    EXPECT_EQ(StatusList()->topLevelItem(0)->text(2), QStringLiteral("Done: accepted"));
+    EXPECT_TRUE(RowInView(19));
+    EXPECT_FALSE(RowInView(0));
+
+    page.ShowStatus(1, SiteOutcome{SiteStatus::Done, "", 200, ""});
+    EXPECT_TRUE(RowInView(1));
 }
 
 TEST_F(RunTest, NoConnectionAtSubmitIsSaidAndChangesNoStatus) {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kPauseCaption = "&Pause";
 constexpr const char* kResumeCaption = "&Resume";
+// Where a status row keeps its SiteStatus, to tell a row that starts or ends from one whose words change.
+constexpr int kStatusRole = Qt::UserRole;
 
 // The status list with "Finish by Hand" at its foot, and under them the row of the progress bar with its counts,
 // above the buttons.
@@ -189,6 +191,7 @@ void SubmissionPage::AddRow(const std::string& name, const std::string& url, con
     EnsureColumns();
     auto* row = new QTreeWidgetItem({TextFromBytes(name), TextFromBytes(url), QString()});
     Show(*row, outcome);
+    row->setData(2, kStatusRole, static_cast<int>(outcome.status));
     m_status->addTopLevelItem(row);
 }
 
@@ -197,8 +200,13 @@ void SubmissionPage::ShowStatus(int row, const SiteOutcome& outcome) {
     if (item == nullptr)
         return;
     Show(*item, outcome);
-    // The row that changes is the one to see: with several sites in flight, the one that ends is not the one that
-    // started last.
+    // The row that starts or ends is the one to see: with several sites in flight, the one that ends is not the one
+    // that started last. A verdict comes after its row has ended (the answer is read on another thread, later on a
+    // busy machine) and changes only the row's words: the list stays with the rows in flight.
+    const int status = static_cast<int>(outcome.status);
+    if (item->data(2, kStatusRole).toInt() == status)
+        return;
+    item->setData(2, kStatusRole, status);
     m_status->scrollToItem(item);
 }
 
