@@ -320,6 +320,9 @@ PadFile ReadPadFile(std::string_view bytes, std::string_view padUrl) {
         pad.problems.push_back({PadSeverity::Error, "", 0, "the file is empty"});
         return pad;
     }
+    // libxml2's globals are set up under its own lock rather than by whichever thread parses first (two at once
+    // deadlock); later calls only check a flag.
+    xmlInitParser();
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
     if (!context || context->sax == nullptr) {
         pad.problems.push_back({PadSeverity::Error, "", 0, "the XML parser could not be set up"});

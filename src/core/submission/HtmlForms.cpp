@@ -247,6 +247,9 @@ HtmlPage ParseHtmlPage(std::string_view html) {
     // libxml2 takes a page without a charset for Latin-1; a page that is valid UTF-8 is far more likely meant as
     // UTF-8 (Latin-1 text with letters beyond ASCII is almost never valid UTF-8 by chance).
     const std::string terminated(html);
+    // libxml2's globals are set up under its own lock rather than by whichever thread parses first (two at once
+    // deadlock); later calls only check a flag.
+    xmlInitParser();
     const char* encoding =
         xmlCheckUTF8(reinterpret_cast<const unsigned char*>(terminated.c_str())) != 0 ? "UTF-8" : nullptr;
     const std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(

@@ -421,6 +421,10 @@ void Reader::OnCData(void* self, const xmlChar* text, int length) {
 }
 
 PageText Reader::Read(std::string_view html) {
+    // Answers are read on several threads at once. libxml2 sets its globals up on first use, and done from two
+    // threads at once that set-up deadlocks (its dictionary's lock is made twice); xmlInitParser does it under a lock
+    // of its own, and after the first call only checks a flag.
+    xmlInitParser();
     htmlParserCtxtPtr context = htmlNewParserCtxt();
     if (context == nullptr)
         return {};
