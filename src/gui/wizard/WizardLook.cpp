@@ -1,5 +1,6 @@
 #include "WizardLook.h"
 
+#include <QPixmapCache>
 #include <QStringList>
 
 static void InitWizardResources() {
@@ -53,7 +54,14 @@ QFont WizardFont(WizardFontRole role) {
 }
 
 QPixmap LogoPicture() {
-    return QPixmap(QStringLiteral(":/tarvelin/logo.png"));
+    // Shown in the header and on the closing page: decoded once (a QPixmap copy shares the picture).
+    static const QString kPath = QStringLiteral(":/tarvelin/logo.png");
+    QPixmap logo;
+    if (!QPixmapCache::find(kPath, &logo)) {
+        logo = QPixmap(kPath);
+        QPixmapCache::insert(kPath, logo);
+    }
+    return logo;
 }
 
 QPixmap IconPicture() {
