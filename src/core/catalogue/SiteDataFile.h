@@ -91,7 +91,8 @@ private:
     void ShowOpenFailure();
     // Reads the next line and unscrambles it into m_plainLine; false when the line does not unscramble.
     bool ReadPlainLine();
-    // ParseSiteLine with the position of the line's first "=" found (npos for none).
+    // ParseSiteLine with the position of the line's first "=" found (npos for none). The line must be followed by
+    // readable bytes up to 16 from its start.
     void InterpretLine(std::string_view line, std::size_t equals);
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
@@ -103,6 +104,8 @@ private:
     // The line read last, unscrambled, in storage of its own that the unscrambler may write a block past.
     std::array<char, kMaxPlainLine + kUnscramblePadding> m_plainBuffer{};
     std::string_view m_plainLine;
+    // A line given to ParseSiteLine, followed by the bytes that InterpretLine may read
+    std::string m_parsePadded;
     SiteRecord m_record;
     std::size_t m_lineNumber = 0; // of the line read last, counted from 1
     std::vector<std::size_t> m_skippedLines;
