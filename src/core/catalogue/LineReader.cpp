@@ -72,11 +72,10 @@ bool LineReader::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    // Not cleared: only bytes that were read are ever looked at. Kept across Close, since the reader is opened
-    // again and again over the life of the program.
+    // Zeroed once, since the searches read whole vectors past the bytes read; kept across Close, since the reader is
+    // opened again and again over the life of the program.
     if (!m_buffer) {
-        m_buffer = std::make_unique_for_overwrite<char[]>(kLineReaderBlock + kLineReaderPadding);
-        std::memset(m_buffer.get() + kLineReaderBlock, 0, kLineReaderPadding);
+        m_buffer = std::make_unique<char[]>(kLineReaderBlock + kLineReaderPadding);
         m_lineEnds = std::make_unique_for_overwrite<std::uint32_t[]>(kLineEndCapacity);
     }
     m_exhausted = false;
@@ -131,8 +130,9 @@ bool LineReader::FindLineEnds() {
         m_scanned = base + std::min(left, kLineEndChunk);
         // A chunk holds no line end or one nearly always: two entries are written whatever it holds, so that the
         // common chunks take no branch that depends on the text; the slot of an absent end is written over later.
+        // The top bit keeps the count of trailing zeros defined when no line end is left, without a test.
         const auto position = [base](std::uint64_t bits) {
-            return static_cast<std::uint32_t>(base + std::countr_zero(bits));
+            return static_cast<std::uint32_t>(base + std::countr_zero(bits | std::uint64_t{1} << 63));
         };
         ends[count] = position(rest);
         count += rest != 0 ? 1 : 0;
@@ -182,15 +182,17 @@ void LineReader::Keep(const char* bytes, std::size_t count) {
 }
 
 bool LineReader::ReadLine() {
-    m_carry.clear();
-    m_owned = false;
+    if (m_owned) {
+        m_carry.clear();
+        m_owned = false;
+    }
     // Nearly every line lies in the block together with its line end and at least one byte after it: it is handed
     // out where it lies, and nothing needs to be read ahead.
     if (m_pos < m_end && (m_nextEnd < m_endCount || FindLineEnds())) {
         const std::size_t cr = m_lineEnds[m_nextEnd];
-        std::size_t next = cr + 1;
-        if (next < m_end && m_buffer[next] == '\n')
-            ++next;
+        // The byte after the carriage return may be the first of the padding (it is readable): a line end at the
+        // block's edge then fails the test below either way and is left to the careful path.
+        const std::size_t next = cr + 1 + (m_buffer[cr + 1] == '\n' ? 1 : 0);
         if (next < m_end) {
             ++m_nextEnd;
             m_length = cr - m_pos;

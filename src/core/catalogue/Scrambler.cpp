@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -76,8 +77,8 @@ const std::int16_t* PairTable() {
 
 // Pairs `from` to `count` - 1 by the full digit rule. Any pair outside 0..255 leaves bits above the low eight in
 // `outside`, which is checked once at the end of the line.
-bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t count, std::uint8_t key,
-                     unsigned char* out) {
+[[gnu::noinline]] bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t count,
+                                       std::uint8_t key, unsigned char* out) {
     const std::int16_t* pairs = PairTable();
     auto pair = [&](std::size_t index) {
         std::uint16_t twoDigits = 0;
@@ -181,11 +182,11 @@ std::size_t UnscrambleUpperCasePairs(const unsigned char* digits, std::size_t co
 }
 
 // The same over the whole line, the last block reaching past its end into the caller's padding, with one test of
-// the digits at the end instead of one per block: returns `count` when every pair was an upper-case one, and 0
-// otherwise (the rule-by-rule loop then does the whole line). The first two blocks are taken whatever the line's
-// length, which covers nearly every catalogue line without a branch on where it ends.
-std::size_t UnscramblePaddedUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
-                                           unsigned char* out) {
+// the digits at the end instead of one per block; where any pair was not an upper-case one, the rule-by-rule loop
+// does the whole line again. Returns what UnscramblePaddedLine returns for a line of `count` pairs, at least one. The
+// first two blocks are taken whatever the line's length, which covers nearly every catalogue line without a branch on
+// where it ends.
+bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
     const PairBlocks blocks(key);
     // Bit i of a block's mask stands for its digit i; only the digits of the line count.
     auto digitsOfLine = [count](std::size_t j) {
@@ -197,14 +198,14 @@ std::size_t UnscramblePaddedUpperCasePairs(const unsigned char* digits, std::siz
     std::size_t phase = 2;
     for (std::size_t j = 32; j < count; j += 16, phase = PairBlocks::NextPhase(phase))
         strays |= digitsOfLine(j) & ~blocks.Decode(digits, j, phase, out);
-    return strays == 0 ? count : 0;
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 #else
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
 }
-std::size_t UnscramblePaddedUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
-    return 0;
+bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    return UnscramblePairs(digits, 0, count, key, out);
 }
 #endif
 
@@ -281,23 +282,23 @@ TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validSecond))) << 32;
 }
 
-// As UnscramblePaddedUpperCasePairs, for a line of at least one pair: `count` when every pair was an upper-case
-// one, 0 otherwise.
-TARVELIN_AVX2 std::size_t UnscramblePaddedPairsAvx2(const unsigned char* digits, std::size_t count, std::uint8_t key,
-                                                    unsigned char* out) {
+// As UnscramblePaddedBlocks16.
+TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::size_t count, std::uint8_t key,
+                                            unsigned char* out) {
     const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
-    std::uint64_t strays = 0;
-    std::size_t j = 0;
-    std::size_t phase = 0;
-    do {
-        // Only the digits of the line count: 2 to 64 of the block's 64.
+    // Only the digits of the line count: 2 to 64 of a block's 64. The first block has no phase to carry, and most
+    // lines end inside it.
+    auto digitsOfLine = [count](std::size_t j) {
         const std::size_t left = count - j < 32 ? count - j : 32;
-        const std::uint64_t inLine = ~std::uint64_t{0} >> (64 - 2 * left);
-        strays |= inLine & ~DecodeAvx2(digits, j, phase, baseKey, out);
-        j += 32;
-        phase = phase >= 3 ? phase - 3 : phase + 2; // 32 positions on: two more in the cycle of five
-    } while (j < count);
-    return strays == 0 ? count : 0;
+        return ~std::uint64_t{0} >> (64 - 2 * left);
+    };
+    std::uint64_t strays = digitsOfLine(0) & ~DecodeAvx2(digits, 0, 0, baseKey, out);
+    if (count > 32) [[unlikely]] {
+        std::size_t phase = 2; // 32 positions on: two more in the cycle of five
+        for (std::size_t j = 32; j < count; j += 32, phase = phase >= 3 ? phase - 3 : phase + 2)
+            strays |= digitsOfLine(j) & ~DecodeAvx2(digits, j, phase, baseKey, out);
+    }
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 
 bool ProcessorHasAvx2() {
@@ -384,53 +385,61 @@ bool HasUnscrambleForm(UnscrambleForm form) {
 
 namespace {
 
-// The block stage of one form: how many pairs it did, `count` or 0 (see UnscramblePaddedUpperCasePairs).
-using PaddedPairs = std::size_t (*)(const unsigned char* digits, std::size_t count, std::uint8_t key,
-                                    unsigned char* out);
+// One form of UnscramblePaddedLine, for a line of `count` pairs, at least one, whose length and key were checked.
+using PaddedLineForm = bool (*)(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out);
 
-std::size_t NoPaddedPairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
-    return 0;
+bool UnscramblePairByPair(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    return UnscramblePairs(digits, 0, count, key, out);
 }
 
-PaddedPairs PaddedPairsOf(UnscrambleForm form) {
+PaddedLineForm PaddedLineFormOf(UnscrambleForm form) {
     if (!HasUnscrambleForm(form))
-        return NoPaddedPairs;
+        return UnscramblePairByPair;
     switch (form) {
     case UnscrambleForm::PairByPair:
-        return NoPaddedPairs;
+        return UnscramblePairByPair;
     case UnscrambleForm::Blocks16:
-        return UnscramblePaddedUpperCasePairs;
+        return UnscramblePaddedBlocks16;
     case UnscrambleForm::Blocks32:
 #if defined(TARVELIN_UNSCRAMBLE_AVX2)
-        return UnscramblePaddedPairsAvx2;
+        return UnscramblePaddedBlocks32;
 #else
-        return NoPaddedPairs;
+        return UnscramblePairByPair;
 #endif
     }
-    return NoPaddedPairs;
+    return UnscramblePairByPair;
 }
 
-bool UnscramblePaddedWith(PaddedPairs blocks, std::string_view scrambled, std::uint8_t key, char* plain) {
+// The widest form, chosen on the first line: the pointer starts at a function that makes the choice, stores it and
+// passes the line on, so it is valid from before the program's own start-up code has run. Every thread that makes
+// the choice makes the same one.
+bool ChooseWidestForm(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out);
+std::atomic<PaddedLineForm> g_widestForm{ChooseWidestForm};
+
+bool ChooseWidestForm(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    const PaddedLineForm widest = PaddedLineFormOf(
+        HasUnscrambleForm(UnscrambleForm::Blocks32) ? UnscrambleForm::Blocks32 : UnscrambleForm::Blocks16);
+    g_widestForm.store(widest, std::memory_order_relaxed);
+    return widest(digits, count, key, out);
+}
+
+bool UnscramblePaddedWith(PaddedLineForm form, std::string_view scrambled, std::uint8_t key, char* plain) {
     if (scrambled.size() % 2 != 0 || scrambled.size() > kMaxScrambledLine || key > kMaxDataFileKey)
         return false;
-    const std::size_t count = scrambled.size() / 2;
-    if (count == 0)
+    if (scrambled.empty())
         return true; // an empty line may come without any storage to read
-    const auto* digits = reinterpret_cast<const unsigned char*>(scrambled.data());
-    auto* out = reinterpret_cast<unsigned char*>(plain);
-    return blocks(digits, count, key, out) == count || UnscramblePairs(digits, 0, count, key, out);
+    return form(reinterpret_cast<const unsigned char*>(scrambled.data()), scrambled.size() / 2, key,
+                reinterpret_cast<unsigned char*>(plain));
 }
 
 } // namespace
 
 bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std::uint8_t key, char* plain) {
-    return UnscramblePaddedWith(PaddedPairsOf(form), scrambled, key, plain);
+    return UnscramblePaddedWith(PaddedLineFormOf(form), scrambled, key, plain);
 }
 
 bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
-    static const PaddedPairs widest = PaddedPairsOf(
-        HasUnscrambleForm(UnscrambleForm::Blocks32) ? UnscrambleForm::Blocks32 : UnscrambleForm::Blocks16);
-    return UnscramblePaddedWith(widest, scrambled, key, plain);
+    return UnscramblePaddedWith(g_widestForm.load(std::memory_order_relaxed), scrambled, key, plain);
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {
