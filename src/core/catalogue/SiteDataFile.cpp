@@ -4,7 +4,6 @@
 #include "catalogue/Scrambler.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -55,100 +54,88 @@ constexpr std::array<KeyField, 19> kKeyFields{{
     {"listtypeupdate", &SiteRecord::listtypeupdate},
 }};
 
-// Lines are looked at eight bytes at a time: the first eight bytes of a text, those after its end set to zero,
-// read as one number in the machine's byte order.
-std::uint64_t BytesMask(std::size_t count) {
-    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-    if (count >= 8)
-        return ~std::uint64_t{0};
-    if constexpr (std::endian::native == std::endian::little)
-        return (std::uint64_t{1} << (8 * count)) - 1;
-    else
-        return count == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * count);
+// Whether `text` begins with the lower-case `word`, letters compared without regard to case.
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    if (text.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
 }
 
-// `text` must have eight readable bytes whatever its length.
-std::uint64_t PaddedEight(const char* text, std::size_t length) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, text, sizeof bytes);
-    return bytes & BytesMask(length);
-}
-
-constexpr std::uint64_t ConstantEight(std::string_view text) {
-    std::array<char, 8> bytes{};
-    for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i)
-        bytes[i] = text[i];
-    return std::bit_cast<std::uint64_t>(bytes);
-}
-
-// A marker word in lower case; setting bit 5 of every byte turns an upper-case letter into its lower-case one and
-// leaves a lower-case letter as it is, and no other byte becomes a letter that way.
-constexpr std::uint64_t kCaseBits = ConstantEight("\x20\x20\x20\x20\x20\x20\x20\x20");
-constexpr std::uint64_t kEnabledWord = ConstantEight("enabled");
-constexpr std::uint64_t kDisabledWord = ConstantEight("disabled");
-
-// The known keys in one table of 64 slots, so that finding a key line's field is one look-up and one comparison of
-// up to 16 bytes. A key's slot comes from its first eight bytes and its length; the multiplier is chosen when
-// compiling so that no two known keys share a slot.
+// The key fields by the length of their key, so that a key line is compared with at most four keys.
 constexpr std::size_t kLongestKey = 15;
-constexpr int kKeySlotBits = 6;
+constexpr std::array<std::array<std::int8_t, 4>, kLongestKey + 1> kKeysByLength = [] {
+    std::array<std::array<std::int8_t, 4>, kLongestKey + 1> byLength{};
+    for (auto& candidates : byLength)
+        candidates.fill(-1);
+    for (std::size_t i = 0; i < kKeyFields.size(); ++i) {
+        auto& candidates = byLength[kKeyFields[i].key.size()];
+        std::size_t slot = 0;
+        while (candidates[slot] >= 0)
+            ++slot;
+        candidates[slot] = static_cast<std::int8_t>(i);
+    }
+    return byLength;
+}();
+
+// Keys of the same length mostly differ in their first letter, which is compared before the rest.
+bool SameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
+// `cattype`, which is read as a number, counts as the key after the string fields.
 constexpr std::int8_t kCatTypeKey = static_cast<std::int8_t>(kKeyFields.size());
 
-struct KeySlot {
-    std::uint64_t first = 0;  // bytes 0 to 7 of the key, zeros after its end
-    std::uint64_t second = 0; // bytes 8 to 15
-    std::size_t length = 0;   // 0: no key here
-    std::int8_t what = -1;    // the index into kKeyFields, or kCatTypeKey
-};
-
-constexpr std::size_t KeySlotOf(std::uint64_t first, std::size_t length, std::uint64_t multiplier) {
-    return static_cast<std::size_t>(((first + length) * multiplier) >> (64 - kKeySlotBits));
-}
-
-constexpr std::string_view KeyText(std::size_t what) {
-    return what < kKeyFields.size() ? kKeyFields[what].key : std::string_view("cattype");
-}
-
-constexpr std::uint64_t kKeyMultiplier = [] {
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15; multiplier != 0; multiplier += 0x2545F4914F6CDD1E) {
-        std::array<bool, std::size_t{1} << kKeySlotBits> taken{};
-        bool clash = false;
-        for (std::size_t what = 0; what <= kKeyFields.size() && !clash; ++what) {
-            const std::string_view key = KeyText(what);
-            const std::size_t slot = KeySlotOf(ConstantEight(key), key.size(), multiplier);
-            clash = taken[slot];
-            taken[slot] = true;
-        }
-        if (!clash)
-            return multiplier;
-    }
-    return std::uint64_t{0};
-}();
-static_assert(kKeyMultiplier != 0, "no multiplier gives every key a slot of its own");
-
-constexpr std::array<KeySlot, std::size_t{1} << kKeySlotBits> kKeySlots = [] {
-    std::array<KeySlot, std::size_t{1} << kKeySlotBits> slots{};
-    for (std::size_t what = 0; what <= kKeyFields.size(); ++what) {
-        const std::string_view key = KeyText(what);
-        KeySlot& slot = slots[KeySlotOf(ConstantEight(key), key.size(), kKeyMultiplier)];
-        slot.first = ConstantEight(key);
-        slot.second = ConstantEight(key.size() > 8 ? key.substr(8) : std::string_view());
-        slot.length = key.size();
-        slot.what = static_cast<std::int8_t>(what);
-    }
-    return slots;
-}();
-
-// What the key of `length` bytes at `key` sets: an index into kKeyFields, kCatTypeKey, or -1 for no known key. The
-// key must be followed by readable bytes up to 16 from its start. Keys compare exactly, case included.
-//   "name" -> 0, "cattype" -> kCatTypeKey, "Name" -> -1, "" -> -1
-std::int8_t KeyOfPaddedText(const char* key, std::size_t length) {
-    if (length - 1 >= kLongestKey) // empty or longer than any key
+// The key's index into kKeyFields, kCatTypeKey, or -1 for a key that matches nothing.
+std::int8_t IndexOfKey(std::string_view key) {
+    if (SameKey(key, "cattype"))
+        return kCatTypeKey;
+    if (key.size() > kLongestKey)
         return -1;
-    const std::uint64_t first = PaddedEight(key, length);
-    const KeySlot& slot = kKeySlots[KeySlotOf(first, length, kKeyMultiplier)];
-    const std::uint64_t second = PaddedEight(key + 8, length > 8 ? length - 8 : 0);
-    return slot.length == length && slot.first == first && slot.second == second ? slot.what : std::int8_t{-1};
+    for (const std::int8_t index : kKeysByLength[key.size()]) {
+        if (index < 0)
+            return -1;
+        if (SameKey(kKeyFields[static_cast<std::size_t>(index)].key, key))
+            return index;
+    }
+    return -1;
+}
+
+// The start of a line that sets a known key without spaces: the key and its "=", at most 16 bytes.
+struct KeyLineStart {
+    std::array<char, 16> text{};
+    std::size_t length = 0;
+};
+constexpr std::array<KeyLineStart, kKeyFields.size() + 1> kKeyLineStarts = [] {
+    std::array<KeyLineStart, kKeyFields.size() + 1> starts{};
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+        const std::string_view key = index < kKeyFields.size() ? kKeyFields[index].key : std::string_view("cattype");
+        for (std::size_t i = 0; i < key.size(); ++i)
+            starts[index].text[i] = key[i];
+        starts[index].text[key.size()] = '=';
+        starts[index].length = key.size() + 1;
+    }
+    return starts;
+}();
+static_assert(kLongestKey + 1 <= 16);
+
+// Whether `line`, whose data is followed by at least 16 readable bytes, begins with `start`.
+bool BeginsWith(std::string_view line, const KeyLineStart& start) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start.text.data()));
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    const std::uint32_t needed = (std::uint32_t{1} << start.length) - 1;
+    return line.size() >= start.length && (same & needed) == needed;
+#else
+    return line.size() >= start.length && std::memcmp(line.data(), start.text.data(), start.length) == 0;
+#endif
 }
 
 // The position of the first "=" in `line`, whose data is followed by at least 16 readable bytes; npos for none. A
@@ -234,7 +221,9 @@ std::int16_t CatTypeValue(std::string_view text) {
 }
 
 SiteDataFile::SiteDataFile(std::string path, MessageSink& messages, std::uint8_t key)
-    : m_path(std::move(path)), m_messages(messages), m_key(key), m_lines(kKeptLineBytes) {}
+    : m_path(std::move(path)), m_messages(messages), m_key(key), m_lines(kKeptLineBytes) {
+    m_keyAtPosition.fill(-1);
+}
 
 void SiteDataFile::ShowFileMissing() {
     m_lastReadFailed = true;
@@ -313,47 +302,64 @@ void SiteDataFile::ResetSiteRecord() {
 }
 
 void SiteDataFile::ParseSiteLine(std::string_view line) {
-    // InterpretLine reads a line's first 16 bytes whatever its length: the line is given them here.
-    m_parsePadded.assign(line);
-    m_parsePadded.append(16, '\0');
+    // memchr looks at a whole vector of bytes at once: no loop that ends at a different place on every line.
     const void* found = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
-    InterpretLine(std::string_view(m_parsePadded.data(), line.size()),
-                  found == nullptr ? std::string_view::npos
-                                   : static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
+    InterpretLine(line, found == nullptr ? std::string_view::npos
+                                         : static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
 }
 
-void SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
-    // Marker lines are told by their first eight bytes, upper and lower case alike ("ENABLED=no" is one).
-    const std::uint64_t head = PaddedEight(line.data(), line.size()) | kCaseBits;
-    if ((head & BytesMask(7)) == kEnabledWord) {
+std::int8_t SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
+    // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
+    const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
+    if (first == 'e' && StartsWithWord(line, "enabled")) {
         m_record.enabled = true;
-        return;
+        return -1;
     }
-    if (head == kDisabledWord) {
+    if (first == 'd' && StartsWithWord(line, "disabled")) {
         m_record.enabled = false;
-        return;
+        return -1;
     }
     if (equals == std::string_view::npos)
-        return; // neither marker nor key line: nothing to interpret
-    std::size_t keyLength = equals;
-    while (keyLength > 0 && line[keyLength - 1] == ' ')
-        --keyLength;
-    std::string_view value = line.substr(equals + 1);
+        return -1; // neither marker nor key line: nothing to interpret
+    std::string_view key = line.substr(0, equals);
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    const std::int8_t index = IndexOfKey(key);
+    SetKey(index, line.substr(equals + 1));
+    return index;
+}
+
+void SiteDataFile::SetKey(std::int8_t index, std::string_view value) {
     while (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
-    const std::int8_t what = KeyOfPaddedText(line.data(), keyLength);
-    if (what == kCatTypeKey) {
+    if (index == kCatTypeKey) {
         m_record.cattype = CatTypeValue(value);
-    } else if (what >= 0) {
+    } else if (index >= 0) {
         // Into the storage the field already has from earlier records: no allocation once the first ones are read.
-        // Clearing and appending copies into that storage directly; assigning takes a slower general path.
-        std::string& field = m_record.*kKeyFields[static_cast<std::size_t>(what)].field;
+        std::string& field = m_record.*kKeyFields[static_cast<std::size_t>(index)].field;
         field.clear();
         field.append(value);
     }
     // Checked after every key line, known or not; a marker line does not come here.
     if (m_record.cattype > 4)
         m_record.enabled = false;
+}
+
+void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t position) {
+    // The records of a catalogue mostly list their keys in one order, so the key met at this place in the record
+    // before is tried first. Taking the field from that guess, rather than from a search of the line, lets the
+    // processor go on with the line while the guess is checked; a wrong guess only costs the search below.
+    if (position < m_keyAtPosition.size()) {
+        const std::int8_t guess = m_keyAtPosition[position];
+        if (guess >= 0 && BeginsWith(line, kKeyLineStarts[static_cast<std::size_t>(guess)])) {
+            SetKey(guess, line.substr(kKeyLineStarts[static_cast<std::size_t>(guess)].length));
+            return;
+        }
+    }
+    static_assert(kUnscramblePadding >= 16); // BeginsWith and EqualsInPaddedLine read 16 bytes from the line's start
+    const std::int8_t index = InterpretLine(line, EqualsInPaddedLine(line));
+    if (position < m_keyAtPosition.size())
+        m_keyAtPosition[position] = index;
 }
 
 bool SiteDataFile::ReadPlainLine() {
@@ -380,7 +386,7 @@ bool SiteDataFile::Deliverable(std::size_t line) {
 
 void SiteDataFile::ReadNextSite() {
     ResetSiteRecord();
-    bool interpreted = false;
+    std::size_t interpreted = 0; // lines of the record interpreted so far
     std::size_t firstLine = 0;   // where the record began: its first interpreted or damaged line
     std::size_t damagedLine = 0; // its first line that did not unscramble
     // AtEnd() is also true when no file is open, so a read after a failed open finds no site.
@@ -394,11 +400,11 @@ void SiteDataFile::ReadNextSite() {
             continue;
         }
         if (m_plainLine.empty()) {
-            if (interpreted) {
+            if (interpreted != 0) {
                 if (Deliverable(damagedLine != 0 ? damagedLine : firstLine))
                     return;
                 ResetSiteRecord();
-                interpreted = false;
+                interpreted = 0;
             }
             // Between records; a damaged line that stood alone before this empty line belonged to no record.
             firstLine = 0;
@@ -406,10 +412,9 @@ void SiteDataFile::ReadNextSite() {
             continue;
         }
         if (m_lines.AtEnd())
-            break;                               // the last line of the file is never interpreted
-        static_assert(kUnscramblePadding >= 16); // EqualsInPaddedLine reads 16 bytes from the line's start
-        InterpretLine(m_plainLine, EqualsInPaddedLine(m_plainLine));
-        interpreted = true;
+            break; // the last line of the file is never interpreted
+        InterpretPlainLine(m_plainLine, interpreted);
+        ++interpreted;
         if (firstLine == 0)
             firstLine = m_lineNumber;
     }
