@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)

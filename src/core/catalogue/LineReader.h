@@ -31,7 +31,7 @@ inline constexpr std::size_t kLineReaderPadding = 64;
 //
 // The file is read in large blocks and a line that lies inside one block is handed out without being copied. The
 // line ends of a block are found in bulk, some hundreds at a time, so that handing out a line costs no search of
-// its own and no guess at where it ends.
+// its own and no branch on how long it is.
 // Only the first `keepAtMost` bytes of a line are kept, so an endless line cannot exhaust memory; LineLength()
 // still tells its full length.
 class LineReader {

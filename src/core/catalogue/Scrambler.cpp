@@ -216,45 +216,19 @@ bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, st
 // those of PairBlocks, twice as wide.
 #define TARVELIN_AVX2 __attribute__((target("avx2")))
 
-// The constants of the 256-bit steps, read from memory: building them in registers would cost more than a line.
-struct alignas(32) Avx2Bytes {
-    unsigned char bytes[32];
-};
-constexpr Avx2Bytes Every(unsigned char value) {
-    Avx2Bytes constant{};
-    for (auto& byte : constant.bytes)
-        byte = value;
-    return constant;
-}
-constexpr Avx2Bytes kAvx2Zero = Every('0');
-constexpr Avx2Bytes kAvx2A = Every('A');
-constexpr Avx2Bytes kAvx2Nine = Every(9);
-constexpr Avx2Bytes kAvx2Five = Every(5);
-constexpr Avx2Bytes kAvx2LetterGap = Every('A' - '9' - 1);
-constexpr Avx2Bytes kAvx2LowBytes = [] {
-    Avx2Bytes constant{};
-    for (std::size_t i = 0; i < 32; i += 2)
-        constant.bytes[i] = 0xFF;
-    return constant;
-}();
-
-TARVELIN_AVX2 inline __m256i LoadAvx2(const Avx2Bytes& constant) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(constant.bytes));
-}
-
 // Nibble values of 32 digits; `valid` gets 0xFF in the lanes that are upper-case hexadecimal digits.
 TARVELIN_AVX2 inline __m256i NibblesAvx2(__m256i text, __m256i& valid) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i fromZero = _mm256_sub_epi8(text, LoadAvx2(kAvx2Zero));
-    const __m256i fromA = _mm256_sub_epi8(text, LoadAvx2(kAvx2A));
-    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromZero, LoadAvx2(kAvx2Nine)), zero);
-    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromA, LoadAvx2(kAvx2Five)), zero);
+    const __m256i fromZero = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+    const __m256i fromA = _mm256_sub_epi8(text, _mm256_set1_epi8('A'));
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromZero, _mm256_set1_epi8(9)), zero);
+    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromA, _mm256_set1_epi8(5)), zero);
     valid = _mm256_or_si256(isDigit, isLetter);
-    return _mm256_sub_epi8(fromZero, _mm256_and_si256(isLetter, LoadAvx2(kAvx2LetterGap)));
+    return _mm256_sub_epi8(fromZero, _mm256_and_si256(isLetter, _mm256_set1_epi8('A' - '9' - 1)));
 }
 
 TARVELIN_AVX2 inline __m256i BytesOfPairsAvx2(__m256i values) {
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(values, LoadAvx2(kAvx2LowBytes)), 4),
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(values, _mm256_set1_epi16(0x00FF)), 4),
                            _mm256_srli_epi16(values, 8));
 }
 

@@ -94,7 +94,8 @@ private:
     // ParseSiteLine with the position of the line's first "=" found (npos for none). Returns the key the line set
     // (an index into the known keys), or -1 for a marker, an unknown key or no rule.
     std::int8_t InterpretLine(std::string_view line, std::size_t equals);
-    // A key line's value, with the spaces it starts with, into the key's field; -1 sets nothing.
+    // A key line's value, less the spaces it starts with, into the key's field (-1 sets none); then a cattype above
+    // 4 disables the record.
     void SetKey(std::int8_t index, std::string_view value);
     // InterpretLine for a line of the plain buffer that is the record's `position`th interpreted line, counted
     // from 0.
