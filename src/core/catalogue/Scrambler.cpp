@@ -256,22 +256,31 @@ TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validSecond))) << 32;
 }
 
+// Only the digits of a line of `count` pairs count: 2 to 64 of the 64 of the block at pair j.
+inline std::uint64_t DigitsOfLineAvx2(std::size_t count, std::size_t j) {
+    const std::size_t left = count - j < 32 ? count - j : 32;
+    return ~std::uint64_t{0} >> (64 - 2 * left);
+}
+
+// The blocks after the first of a line longer than one, and the end of UnscramblePaddedBlocks32; kept apart so that
+// the common case of one block needs no registers saved.
+[[gnu::noinline]] TARVELIN_AVX2 bool UnscrambleLongLineAvx2(const unsigned char* digits, std::size_t count,
+                                                            std::uint8_t key, unsigned char* out,
+                                                            std::uint64_t strays) {
+    const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
+    std::size_t phase = 2; // 32 positions on: two more in the cycle of five
+    for (std::size_t j = 32; j < count; j += 32, phase = phase >= 3 ? phase - 3 : phase + 2)
+        strays |= DigitsOfLineAvx2(count, j) & ~DecodeAvx2(digits, j, phase, baseKey, out);
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
+}
+
 // As UnscramblePaddedBlocks16.
 TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::size_t count, std::uint8_t key,
                                             unsigned char* out) {
     const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
-    // Only the digits of the line count: 2 to 64 of a block's 64. The first block has no phase to carry, and most
-    // lines end inside it.
-    auto digitsOfLine = [count](std::size_t j) {
-        const std::size_t left = count - j < 32 ? count - j : 32;
-        return ~std::uint64_t{0} >> (64 - 2 * left);
-    };
-    std::uint64_t strays = digitsOfLine(0) & ~DecodeAvx2(digits, 0, 0, baseKey, out);
-    if (count > 32) [[unlikely]] {
-        std::size_t phase = 2; // 32 positions on: two more in the cycle of five
-        for (std::size_t j = 32; j < count; j += 32, phase = phase >= 3 ? phase - 3 : phase + 2)
-            strays |= digitsOfLine(j) & ~DecodeAvx2(digits, j, phase, baseKey, out);
-    }
+    const std::uint64_t strays = DigitsOfLineAvx2(count, 0) & ~DecodeAvx2(digits, 0, 0, baseKey, out);
+    if (count > 32) [[unlikely]]
+        return UnscrambleLongLineAvx2(digits, count, key, out, strays);
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 
