@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,21 +18,26 @@ namespace tarvelin {
 
 namespace {
 
-// The first carriage return among the `count` bytes from `from`, which are followed by at least 16 readable bytes;
-// null for none. A catalogue line is some dozens of bytes: a few comparisons of 16 at a time, with no call.
-const char* FindCarriageReturn(const char* from, std::size_t count) {
+// One search lists at most this many line ends; it stops while a whole chunk of 64 still fits.
+constexpr std::size_t kLineEndChunk = 64;
+constexpr std::size_t kLineEndCapacity = 512;
+static_assert(kLineReaderPadding >= kLineEndChunk - 1, "a chunk may start at the last byte of the block");
+static_assert(kLineReaderBlock + kLineReaderPadding <= UINT32_MAX, "line ends are kept as 32-bit positions");
+
+// Bit i set where byte i of the 64 from `from` is a carriage return.
+std::uint64_t CarriageReturns(const char* from) {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8('\r');
-    for (std::size_t i = 0; i < count; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)); mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            return at < count ? from + at : nullptr;
-        }
-    }
-    return nullptr;
+    auto sixteen = [&](std::size_t offset) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
 #else
-    return static_cast<const char*>(std::memchr(from, '\r', count));
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kLineEndChunk; ++i)
+        mask |= static_cast<std::uint64_t>(from[i] == '\r') << i;
+    return mask;
 #endif
 }
 
@@ -66,11 +73,11 @@ bool LineReader::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    // Not cleared: only bytes that were read are ever looked at. Kept across Close, since the reader is opened
-    // again and again over the life of the program.
+    // Zeroed once, since the searches read whole vectors past the bytes read; kept across Close, since the reader is
+    // opened again and again over the life of the program.
     if (!m_buffer) {
-        m_buffer = std::make_unique_for_overwrite<char[]>(kLineReaderBlock + kLineReaderPadding);
-        std::memset(m_buffer.get() + kLineReaderBlock, 0, kLineReaderPadding);
+        m_buffer = std::make_unique<char[]>(kLineReaderBlock + kLineReaderPadding);
+        m_lineEnds = std::make_unique_for_overwrite<std::uint32_t[]>(kLineEndCapacity);
     }
     m_exhausted = false;
     Refill();
@@ -82,6 +89,7 @@ void LineReader::Close() {
         ::close(m_fd);
     m_fd = -1;
     m_pos = m_end = 0;
+    m_nextEnd = m_endCount = m_scanned = 0;
     m_exhausted = true;
     m_line = {};
     m_carry.clear();
@@ -91,6 +99,7 @@ void LineReader::Close() {
 
 void LineReader::Refill() {
     m_pos = m_end = 0;
+    m_nextEnd = m_endCount = m_scanned = 0;
     if (m_exhausted)
         return;
     ssize_t count = 0;
@@ -106,6 +115,37 @@ void LineReader::Refill() {
         return;
     }
     m_end = static_cast<std::size_t>(count);
+}
+
+bool LineReader::FindLineEnds() {
+    m_nextEnd = 0;
+    std::size_t count = 0;
+    std::uint32_t* ends = m_lineEnds.get();
+    while (m_scanned < m_end && count + kLineEndChunk <= kLineEndCapacity) {
+        const std::size_t base = m_scanned;
+        const std::size_t left = m_end - base;
+        std::uint64_t rest = CarriageReturns(m_buffer.get() + base);
+        // Bytes after m_end are padding or left over from the block before: no line ends there.
+        if (left < kLineEndChunk)
+            rest &= (std::uint64_t{1} << left) - 1;
+        m_scanned = base + std::min(left, kLineEndChunk);
+        // A chunk holds no line end or one nearly always: two entries are written whatever it holds, so that the
+        // common chunks take no branch that depends on the text; the slot of an absent end is written over later.
+        // The top bit keeps the count of trailing zeros defined when no line end is left, without a test.
+        const auto position = [base](std::uint64_t bits) {
+            return static_cast<std::uint32_t>(base + std::countr_zero(bits | std::uint64_t{1} << 63));
+        };
+        ends[count] = position(rest);
+        count += rest != 0 ? 1 : 0;
+        rest &= rest - 1;
+        ends[count] = position(rest);
+        count += rest != 0 ? 1 : 0;
+        rest &= rest - 1;
+        for (; rest != 0; rest &= rest - 1)
+            ends[count++] = position(rest);
+    }
+    m_endCount = count;
+    return count != 0;
 }
 
 bool LineReader::EnsureData() {
@@ -143,27 +183,27 @@ void LineReader::Keep(const char* bytes, std::size_t count) {
 }
 
 bool LineReader::ReadLine() {
-    m_carry.clear();
-    m_owned = false;
+    if (m_owned) {
+        m_carry.clear();
+        m_owned = false;
+    }
     // Nearly every line lies in the block together with its line end and at least one byte after it: it is handed
     // out where it lies, and nothing needs to be read ahead.
-    if (m_pos < m_end) {
-        const char* start = m_buffer.get() + m_pos;
-        // The block is followed by its padding: the search may look past m_end.
-        static_assert(kLineReaderPadding >= 16);
-        if (const char* cr = FindCarriageReturn(start, m_end - m_pos)) {
-            std::size_t next = static_cast<std::size_t>(cr - m_buffer.get()) + 1;
-            if (next < m_end && m_buffer[next] == '\n')
-                ++next;
-            if (next < m_end) {
-                m_length = static_cast<std::size_t>(cr - start);
-                m_line = std::string_view(start, std::min(m_length, m_keepAtMost));
-                m_pos = next;
-                return true;
-            }
+    if (m_pos < m_end && (m_nextEnd < m_endCount || FindLineEnds())) {
+        const std::size_t cr = m_lineEnds[m_nextEnd];
+        // The byte after the carriage return may be the first of the padding (it is readable): a line end at the
+        // block's edge then fails the test below either way and is left to the careful path.
+        const std::size_t next = cr + 1 + (m_buffer[cr + 1] == '\n' ? 1 : 0);
+        if (next < m_end) {
+            ++m_nextEnd;
+            m_length = cr - m_pos;
+            m_line = std::string_view(m_buffer.get() + m_pos, std::min(m_length, m_keepAtMost));
+            m_pos = next;
+            return true;
         }
     }
-    // A line at the end of the block or of the file.
+    // A line at the end of the block or of the file, found byte by byte; the list of line ends starts again behind
+    // it (below), in whichever block it ended.
     m_line = {};
     m_length = 0;
     if (!EnsureData())
@@ -186,6 +226,8 @@ bool LineReader::ReadLine() {
         ++m_pos;
     // Look ahead so that AtEnd() answers for the position right behind this line.
     EnsureData();
+    m_nextEnd = m_endCount = 0;
+    m_scanned = m_pos;
     return true;
 }
 

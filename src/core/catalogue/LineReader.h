@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace tarvelin {
 inline constexpr std::size_t kLineReaderBlock = 256 * 1024;
 
 // Readable bytes that always follow a line handed out by the reader, so that a caller may take a line in whole
-// vector-sized blocks without checking where it ends (see UnscramblePaddedLine).
-inline constexpr std::size_t kLineReaderPadding = 32;
+// vector-sized blocks without checking where it ends (see UnscramblePaddedLine). The reader itself looks for line
+// ends 64 bytes at a time, up to 63 bytes past the last byte read.
+inline constexpr std::size_t kLineReaderPadding = 64;
 
 // Reads a file line by line the way the catalogue files are defined: a line ends at a carriage return, and a line
 // feed directly after it belongs to that line end; a line feed anywhere else is an ordinary byte of the line. The
@@ -27,7 +29,9 @@ inline constexpr std::size_t kLineReaderPadding = 32;
 // Only a regular file is read: a device, a FIFO or a folder is refused at Open, which never blocks, so that a
 // path like /dev/zero or a FIFO without a writer cannot hang the program or feed it an endless line.
 //
-// The file is read in large blocks and a line that lies inside one block is handed out without being copied.
+// The file is read in large blocks and a line that lies inside one block is handed out without being copied. The
+// line ends of a block are found in bulk, some hundreds at a time, so that handing out a line costs no search of
+// its own and no branch on how long it is.
 // Only the first `keepAtMost` bytes of a line are kept, so an endless line cannot exhaust memory; LineLength()
 // still tells its full length.
 class LineReader {
@@ -67,11 +71,19 @@ private:
     void Refill();
     void Keep(const char* bytes, std::size_t count);
     void Own();
+    // Lists the next carriage returns of the block after m_scanned; false when the block holds no more.
+    bool FindLineEnds();
 
     std::size_t m_keepAtMost;
     int m_fd = -1;
     // kLineReaderBlock bytes and the padding, kept from the first Open to the end of the reader
     std::unique_ptr<char[]> m_buffer;
+    // Positions of the carriage returns in the block from m_pos on, in order, found up to m_scanned: the next line
+    // ends at m_lineEnds[m_nextEnd] while m_nextEnd < m_endCount.
+    std::unique_ptr<std::uint32_t[]> m_lineEnds;
+    std::size_t m_nextEnd = 0;
+    std::size_t m_endCount = 0;
+    std::size_t m_scanned = 0;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_exhausted = true;

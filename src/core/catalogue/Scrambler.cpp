@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace tarvelin {
@@ -73,8 +77,8 @@ const std::int16_t* PairTable() {
 
 // Pairs `from` to `count` - 1 by the full digit rule. Any pair outside 0..255 leaves bits above the low eight in
 // `outside`, which is checked once at the end of the line.
-bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t count, std::uint8_t key,
-                     unsigned char* out) {
+[[gnu::noinline]] bool UnscramblePairs(const unsigned char* digits, std::size_t from, std::size_t count,
+                                       std::uint8_t key, unsigned char* out) {
     const std::int16_t* pairs = PairTable();
     auto pair = [&](std::size_t index) {
         std::uint16_t twoDigits = 0;
@@ -143,16 +147,17 @@ private:
     static constexpr unsigned char kOffsets[32] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0,
                                                    1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1};
 
-    // Nibble values of 16 digits; the lanes that are digits are set in `valid` from bit `shift` on. Codes from 128
-    // up are negative as signed bytes and so fall below '0'.
+    // Nibble values of 16 digits; the lanes that are digits are set in `valid` from bit `shift` on. A digit is
+    // told by its distance from '0' (at most 9) or from 'A' (at most 5), each counted modulo 256, so that the codes
+    // below and from 128 up fall far outside both.
     static __m128i Nibbles(__m128i text, std::uint32_t& valid, int shift) {
-        const __m128i isDigit =
-            _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(text, _mm_set1_epi8('9' + 1)));
-        const __m128i isLetter =
-            _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(text, _mm_set1_epi8('F' + 1)));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fromZero = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+        const __m128i fromA = _mm_sub_epi8(text, _mm_set1_epi8('A'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(fromZero, _mm_set1_epi8(9)), zero);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(fromA, _mm_set1_epi8(5)), zero);
         valid |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter))) << shift;
-        return _mm_sub_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
-                            _mm_and_si128(isLetter, _mm_set1_epi8('A' - '9' - 1)));
+        return _mm_sub_epi8(fromZero, _mm_and_si128(isLetter, _mm_set1_epi8('A' - '9' - 1)));
     }
 
     // Each 16-bit lane holds one pair: the first digit in its low byte, the second in its high byte.
@@ -176,29 +181,119 @@ std::size_t UnscrambleUpperCasePairs(const unsigned char* digits, std::size_t co
     return j;
 }
 
-// The same over the whole line, the last block reaching past its end into the caller's padding: a short line is
-// one or two blocks and no pair is left to the rule-by-rule loop unless a block holds another character.
-std::size_t UnscramblePaddedUpperCasePairs(const unsigned char* digits, std::size_t count, std::uint8_t key,
-                                           unsigned char* out) {
+// The same over the whole line, the last block reaching past its end into the caller's padding, with one test of
+// the digits at the end instead of one per block; where any pair was not an upper-case one, the rule-by-rule loop
+// does the whole line again. Returns what UnscramblePaddedLine returns for a line of `count` pairs, at least one. The
+// first two blocks are taken whatever the line's length, which covers nearly every catalogue line without a branch on
+// where it ends.
+bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
     const PairBlocks blocks(key);
-    std::size_t j = 0;
-    std::size_t phase = 0;
-    for (; j + 16 <= count; j += 16, phase = PairBlocks::NextPhase(phase)) {
-        if (blocks.Decode(digits, j, phase, out) != 0xFFFFFFFF)
-            return j;
-    }
-    if (j == count)
-        return j;
-    // Fewer than sixteen pairs are left: only their digits count.
-    const std::uint32_t wanted = (std::uint32_t{1} << (2 * (count - j))) - 1;
-    return (blocks.Decode(digits, j, phase, out) & wanted) == wanted ? count : j;
+    // Bit i of a block's mask stands for its digit i; only the digits of the line count.
+    auto digitsOfLine = [count](std::size_t j) {
+        const std::size_t left = j < count ? count - j : 0;
+        return static_cast<std::uint32_t>((std::uint64_t{1} << (2 * std::min<std::size_t>(left, 16))) - 1);
+    };
+    std::uint32_t strays = digitsOfLine(0) & ~blocks.Decode(digits, 0, 0, out);
+    strays |= digitsOfLine(16) & ~blocks.Decode(digits, 16, 1, out);
+    std::size_t phase = 2;
+    for (std::size_t j = 32; j < count; j += 16, phase = PairBlocks::NextPhase(phase))
+        strays |= digitsOfLine(j) & ~blocks.Decode(digits, j, phase, out);
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 #else
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
 }
-std::size_t UnscramblePaddedUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
-    return 0;
+bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    return UnscramblePairs(digits, 0, count, key, out);
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVELIN_UNSCRAMBLE_AVX2 1
+// Thirty-two pairs at a time with the 256-bit instructions, used only where the processor has them (asked at run
+// time), so that the program still runs on any x86-64. Nearly every catalogue line is one such block. The steps are
+// those of PairBlocks, twice as wide.
+#define TARVELIN_AVX2 __attribute__((target("avx2")))
+
+// Nibble values of 32 digits; `valid` gets 0xFF in the lanes that are upper-case hexadecimal digits.
+TARVELIN_AVX2 inline __m256i NibblesAvx2(__m256i text, __m256i& valid) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fromZero = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+    const __m256i fromA = _mm256_sub_epi8(text, _mm256_set1_epi8('A'));
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromZero, _mm256_set1_epi8(9)), zero);
+    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromA, _mm256_set1_epi8(5)), zero);
+    valid = _mm256_or_si256(isDigit, isLetter);
+    return _mm256_sub_epi8(fromZero, _mm256_and_si256(isLetter, _mm256_set1_epi8('A' - '9' - 1)));
+}
+
+TARVELIN_AVX2 inline __m256i BytesOfPairsAvx2(__m256i values) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(values, _mm256_set1_epi16(0x00FF)), 4),
+                           _mm256_srli_epi16(values, 8));
+}
+
+// Key offsets of positions 0 to 39: the offsets of the block at j start at entry j mod 5.
+constexpr unsigned char kOffsets40[40] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4,
+                                          0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
+
+// Decodes pairs j to j + 31 into out + j to out + j + 31 and returns a mask with bit i set when digit 2 * j + i is
+// an upper-case hexadecimal digit. `phase` is j mod 5.
+TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::size_t j, std::size_t phase,
+                                              __m256i baseKey, unsigned char* out) {
+    __m256i validFirst;
+    __m256i validSecond;
+    const __m256i first = NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j)), validFirst);
+    const __m256i second =
+        NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j + 32)), validSecond);
+    // Packing works within each 128-bit half, so the four quarters come out as pairs 0-7, 16-23, 8-15, 24-31 and are
+    // put back in order.
+    const __m256i bytes =
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(BytesOfPairsAvx2(first), BytesOfPairsAvx2(second)), 0xD8);
+    const __m256i keys =
+        _mm256_add_epi8(baseKey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOffsets40 + phase)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_xor_si256(bytes, keys));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validFirst))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validSecond))) << 32;
+}
+
+// Only the digits of a line of `count` pairs count: 2 to 64 of the 64 of the block at pair j.
+inline std::uint64_t DigitsOfLineAvx2(std::size_t count, std::size_t j) {
+    const std::size_t left = count - j < 32 ? count - j : 32;
+    return ~std::uint64_t{0} >> (64 - 2 * left);
+}
+
+// The blocks after the first of a line longer than one, and the end of UnscramblePaddedBlocks32; kept apart so that
+// the common case of one block needs no registers saved.
+[[gnu::noinline]] TARVELIN_AVX2 bool UnscrambleLongLineAvx2(const unsigned char* digits, std::size_t count,
+                                                            std::uint8_t key, unsigned char* out,
+                                                            std::uint64_t strays) {
+    const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
+    std::size_t phase = 2; // 32 positions on: two more in the cycle of five
+    for (std::size_t j = 32; j < count; j += 32, phase = phase >= 3 ? phase - 3 : phase + 2)
+        strays |= DigitsOfLineAvx2(count, j) & ~DecodeAvx2(digits, j, phase, baseKey, out);
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
+}
+
+// As UnscramblePaddedBlocks16.
+TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::size_t count, std::uint8_t key,
+                                            unsigned char* out) {
+    const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
+    const std::uint64_t strays = DigitsOfLineAvx2(count, 0) & ~DecodeAvx2(digits, 0, 0, baseKey, out);
+    if (count > 32) [[unlikely]]
+        return UnscrambleLongLineAvx2(digits, count, key, out, strays);
+    return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+bool ProcessorHasAvx2() {
+    return false;
 }
 #endif
 
@@ -255,14 +350,79 @@ bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::strin
     return UnscramblePairs(digits, done, count, key, out);
 }
 
-bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
+bool HasUnscrambleForm(UnscrambleForm form) {
+    switch (form) {
+    case UnscrambleForm::PairByPair:
+        return true;
+    case UnscrambleForm::Blocks16:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case UnscrambleForm::Blocks32:
+        return ProcessorHasAvx2();
+    }
+    return false;
+}
+
+namespace {
+
+// One form of UnscramblePaddedLine, for a line of `count` pairs, at least one, whose length and key were checked.
+using PaddedLineForm = bool (*)(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out);
+
+bool UnscramblePairByPair(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    return UnscramblePairs(digits, 0, count, key, out);
+}
+
+PaddedLineForm PaddedLineFormOf(UnscrambleForm form) {
+    if (!HasUnscrambleForm(form))
+        return UnscramblePairByPair;
+    switch (form) {
+    case UnscrambleForm::PairByPair:
+        return UnscramblePairByPair;
+    case UnscrambleForm::Blocks16:
+        return UnscramblePaddedBlocks16;
+    case UnscrambleForm::Blocks32:
+#if defined(TARVELIN_UNSCRAMBLE_AVX2)
+        return UnscramblePaddedBlocks32;
+#else
+        return UnscramblePairByPair;
+#endif
+    }
+    return UnscramblePairByPair;
+}
+
+// The widest form, chosen on the first line: the pointer starts at a function that makes the choice, stores it and
+// passes the line on, so it is valid from before the program's own start-up code has run. Every thread that makes
+// the choice makes the same one.
+bool ChooseWidestForm(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out);
+std::atomic<PaddedLineForm> g_widestForm{ChooseWidestForm};
+
+bool ChooseWidestForm(const unsigned char* digits, std::size_t count, std::uint8_t key, unsigned char* out) {
+    const PaddedLineForm widest = PaddedLineFormOf(
+        HasUnscrambleForm(UnscrambleForm::Blocks32) ? UnscrambleForm::Blocks32 : UnscrambleForm::Blocks16);
+    g_widestForm.store(widest, std::memory_order_relaxed);
+    return widest(digits, count, key, out);
+}
+
+bool UnscramblePaddedWith(PaddedLineForm form, std::string_view scrambled, std::uint8_t key, char* plain) {
     if (scrambled.size() % 2 != 0 || scrambled.size() > kMaxScrambledLine || key > kMaxDataFileKey)
         return false;
-    const std::size_t count = scrambled.size() / 2;
-    const auto* digits = reinterpret_cast<const unsigned char*>(scrambled.data());
-    auto* out = reinterpret_cast<unsigned char*>(plain);
-    const std::size_t done = UnscramblePaddedUpperCasePairs(digits, count, key, out);
-    return done == count || UnscramblePairs(digits, done, count, key, out);
+    if (scrambled.empty())
+        return true; // an empty line may come without any storage to read
+    return form(reinterpret_cast<const unsigned char*>(scrambled.data()), scrambled.size() / 2, key,
+                reinterpret_cast<unsigned char*>(plain));
+}
+
+} // namespace
+
+bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std::uint8_t key, char* plain) {
+    return UnscramblePaddedWith(PaddedLineFormOf(form), scrambled, key, plain);
+}
+
+bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
+    return UnscramblePaddedWith(g_widestForm.load(std::memory_order_relaxed), scrambled, key, plain);
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {

@@ -35,7 +35,7 @@ inline constexpr std::size_t kMaxScrambledLine = 2 * kMaxPlainLine;
 [[nodiscard]] bool UnscrambleLineInto(std::string_view scrambled, std::uint8_t key, std::string& plain);
 
 // How far UnscramblePaddedLine may read past the end of its line and write past the end of what it unscrambles.
-inline constexpr std::size_t kUnscramblePadding = 32;
+inline constexpr std::size_t kUnscramblePadding = 64;
 
 // UnscrambleLineInto for a reader that keeps its lines in buffers of its own, where a few bytes more can always be
 // read: whole blocks of pairs are taken at a time, the last one reaching past the line's end. `scrambled` must be
@@ -43,6 +43,14 @@ inline constexpr std::size_t kUnscramblePadding = 32;
 // room for scrambled.size() / 2 + kUnscramblePadding bytes. The result is the first scrambled.size() / 2 bytes of
 // `plain`; returns false where UnscrambleLine returns nullopt.
 [[nodiscard]] bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain);
+
+// The forms UnscramblePaddedLine can take: the rule pair by pair, 16 pairs at a time (SSE2) and 32 pairs at a time
+// (AVX2, where the processor has it). It takes the widest the processor offers; all give the same result, and the
+// others are callable so that each can be held against the rule. A form the processor lacks is done pair by pair.
+enum class UnscrambleForm { PairByPair, Blocks16, Blocks32 };
+[[nodiscard]] bool HasUnscrambleForm(UnscrambleForm form);
+[[nodiscard]] bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std::uint8_t key,
+                                          char* plain);
 
 // A digit counts as its code - 48 up to '9' and as its code - 55 above; the pair is 16 * first + second and must
 // stay within a byte. Lower-case letters therefore only pass as the second digit of a small enough pair.

@@ -89,16 +89,53 @@ bool SameKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
 }
 
-std::string* FieldOfKey(SiteRecord& record, std::string_view key) {
+// `cattype`, which is read as a number, counts as the key after the string fields.
+constexpr std::int8_t kCatTypeKey = static_cast<std::int8_t>(kKeyFields.size());
+
+// The key's index into kKeyFields, kCatTypeKey, or -1 for a key that matches nothing.
+std::int8_t IndexOfKey(std::string_view key) {
+    if (SameKey(key, "cattype"))
+        return kCatTypeKey;
     if (key.size() > kLongestKey)
-        return nullptr;
+        return -1;
     for (const std::int8_t index : kKeysByLength[key.size()]) {
         if (index < 0)
-            return nullptr;
+            return -1;
         if (SameKey(kKeyFields[static_cast<std::size_t>(index)].key, key))
-            return &(record.*kKeyFields[static_cast<std::size_t>(index)].field);
+            return index;
     }
-    return nullptr;
+    return -1;
+}
+
+// The start of a line that sets a known key without spaces: the key and its "=", at most 16 bytes.
+struct KeyLineStart {
+    std::array<char, 16> text{};
+    std::size_t length = 0;
+};
+constexpr std::array<KeyLineStart, kKeyFields.size() + 1> kKeyLineStarts = [] {
+    std::array<KeyLineStart, kKeyFields.size() + 1> starts{};
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+        const std::string_view key = index < kKeyFields.size() ? kKeyFields[index].key : std::string_view("cattype");
+        for (std::size_t i = 0; i < key.size(); ++i)
+            starts[index].text[i] = key[i];
+        starts[index].text[key.size()] = '=';
+        starts[index].length = key.size() + 1;
+    }
+    return starts;
+}();
+static_assert(kLongestKey + 1 <= 16);
+
+// Whether `line`, whose data is followed by at least 16 readable bytes, begins with `start`.
+bool BeginsWith(std::string_view line, const KeyLineStart& start) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start.text.data()));
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    const std::uint32_t needed = (std::uint32_t{1} << start.length) - 1;
+    return line.size() >= start.length && (same & needed) == needed;
+#else
+    return line.size() >= start.length && std::memcmp(line.data(), start.text.data(), start.length) == 0;
+#endif
 }
 
 // The position of the first "=" in `line`, whose data is followed by at least 16 readable bytes; npos for none. A
@@ -166,6 +203,9 @@ double LeadingNumber(std::string_view text) {
 }
 
 std::int16_t CatTypeValue(std::string_view text) {
+    // The catalogue writes one digit nearly always; it needs no number parsing.
+    if (text.size() == 1 && IsDigit(text[0]))
+        return static_cast<std::int16_t>(text[0] - '0');
     const double number = LeadingNumber(text);
     constexpr double kLowest = std::numeric_limits<std::int16_t>::min();
     constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
@@ -181,7 +221,9 @@ std::int16_t CatTypeValue(std::string_view text) {
 }
 
 SiteDataFile::SiteDataFile(std::string path, MessageSink& messages, std::uint8_t key)
-    : m_path(std::move(path)), m_messages(messages), m_key(key), m_lines(kKeptLineBytes) {}
+    : m_path(std::move(path)), m_messages(messages), m_key(key), m_lines(kKeptLineBytes) {
+    m_keyAtPosition.fill(-1);
+}
 
 void SiteDataFile::ShowFileMissing() {
     m_lastReadFailed = true;
@@ -266,35 +308,58 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
                                          : static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
 }
 
-void SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
+std::int8_t SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
     // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
     const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
     if (first == 'e' && StartsWithWord(line, "enabled")) {
         m_record.enabled = true;
-        return;
+        return -1;
     }
     if (first == 'd' && StartsWithWord(line, "disabled")) {
         m_record.enabled = false;
-        return;
+        return -1;
     }
     if (equals == std::string_view::npos)
-        return; // neither marker nor key line: nothing to interpret
+        return -1; // neither marker nor key line: nothing to interpret
     std::string_view key = line.substr(0, equals);
-    std::string_view value = line.substr(equals + 1);
-    while (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
     while (!key.empty() && key.back() == ' ')
         key.remove_suffix(1);
-    if (SameKey(key, "cattype")) {
+    const std::int8_t index = IndexOfKey(key);
+    SetKey(index, line.substr(equals + 1));
+    return index;
+}
+
+void SiteDataFile::SetKey(std::int8_t index, std::string_view value) {
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    if (index == kCatTypeKey) {
         m_record.cattype = CatTypeValue(value);
-    } else if (std::string* field = FieldOfKey(m_record, key)) {
+    } else if (index >= 0) {
         // Into the storage the field already has from earlier records: no allocation once the first ones are read.
-        field->clear();
-        field->append(value);
+        std::string& field = m_record.*kKeyFields[static_cast<std::size_t>(index)].field;
+        field.clear();
+        field.append(value);
     }
     // Checked after every key line, known or not; a marker line does not come here.
     if (m_record.cattype > 4)
         m_record.enabled = false;
+}
+
+void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t position) {
+    // The records of a catalogue mostly list their keys in one order, so the key met at this place in the record
+    // before is tried first. Taking the field from that guess, rather than from a search of the line, lets the
+    // processor go on with the line while the guess is checked; a wrong guess only costs the search below.
+    if (position < m_keyAtPosition.size()) {
+        const std::int8_t guess = m_keyAtPosition[position];
+        if (guess >= 0 && BeginsWith(line, kKeyLineStarts[static_cast<std::size_t>(guess)])) {
+            SetKey(guess, line.substr(kKeyLineStarts[static_cast<std::size_t>(guess)].length));
+            return;
+        }
+    }
+    static_assert(kUnscramblePadding >= 16); // BeginsWith and EqualsInPaddedLine read 16 bytes from the line's start
+    const std::int8_t index = InterpretLine(line, EqualsInPaddedLine(line));
+    if (position < m_keyAtPosition.size())
+        m_keyAtPosition[position] = index;
 }
 
 bool SiteDataFile::ReadPlainLine() {
@@ -321,7 +386,7 @@ bool SiteDataFile::Deliverable(std::size_t line) {
 
 void SiteDataFile::ReadNextSite() {
     ResetSiteRecord();
-    bool interpreted = false;
+    std::size_t interpreted = 0; // lines of the record interpreted so far
     std::size_t firstLine = 0;   // where the record began: its first interpreted or damaged line
     std::size_t damagedLine = 0; // its first line that did not unscramble
     // AtEnd() is also true when no file is open, so a read after a failed open finds no site.
@@ -335,11 +400,11 @@ void SiteDataFile::ReadNextSite() {
             continue;
         }
         if (m_plainLine.empty()) {
-            if (interpreted) {
+            if (interpreted != 0) {
                 if (Deliverable(damagedLine != 0 ? damagedLine : firstLine))
                     return;
                 ResetSiteRecord();
-                interpreted = false;
+                interpreted = 0;
             }
             // Between records; a damaged line that stood alone before this empty line belonged to no record.
             firstLine = 0;
@@ -347,10 +412,9 @@ void SiteDataFile::ReadNextSite() {
             continue;
         }
         if (m_lines.AtEnd())
-            break;                               // the last line of the file is never interpreted
-        static_assert(kUnscramblePadding >= 16); // EqualsInPaddedLine reads 16 bytes from the line's start
-        InterpretLine(m_plainLine, EqualsInPaddedLine(m_plainLine));
-        interpreted = true;
+            break; // the last line of the file is never interpreted
+        InterpretPlainLine(m_plainLine, interpreted);
+        ++interpreted;
         if (firstLine == 0)
             firstLine = m_lineNumber;
     }

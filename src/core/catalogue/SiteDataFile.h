@@ -91,8 +91,15 @@ private:
     void ShowOpenFailure();
     // Reads the next line and unscrambles it into m_plainLine; false when the line does not unscramble.
     bool ReadPlainLine();
-    // ParseSiteLine with the position of the line's first "=" found (npos for none).
-    void InterpretLine(std::string_view line, std::size_t equals);
+    // ParseSiteLine with the position of the line's first "=" found (npos for none). Returns the key the line set
+    // (an index into the known keys), or -1 for a marker, an unknown key or no rule.
+    std::int8_t InterpretLine(std::string_view line, std::size_t equals);
+    // A key line's value, less the spaces it starts with, into the key's field (-1 sets none); then a cattype above
+    // 4 disables the record.
+    void SetKey(std::int8_t index, std::string_view value);
+    // InterpretLine for a line of the plain buffer that is the record's `position`th interpreted line, counted
+    // from 0.
+    void InterpretPlainLine(std::string_view line, std::size_t position);
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
 
@@ -103,6 +110,8 @@ private:
     // The line read last, unscrambled, in storage of its own that the unscrambler may write a block past.
     std::array<char, kMaxPlainLine + kUnscramblePadding> m_plainBuffer{};
     std::string_view m_plainLine;
+    // The key met at each of a record's first interpreted lines in the records read before (-1: none yet)
+    std::array<std::int8_t, 64> m_keyAtPosition{};
     SiteRecord m_record;
     std::size_t m_lineNumber = 0; // of the line read last, counted from 1
     std::vector<std::size_t> m_skippedLines;

@@ -241,5 +241,42 @@ TEST(ScramblerTest, UnscramblingAgreesWithTheRuleAtEveryLengthAndPlace) {
     }
 }
 
+// Every form of the padded unscrambler the processor offers, over lines long enough for the widest to take three
+// blocks and end at every place of its last one, each with an odd character at every place: all must give what the
+// rule gives, with padding that would make more pairs if a block took it for part of the line.
+TEST(ScramblerTest, EveryUnscrambleFormAgreesWithTheRule) {
+    const std::string oddCharacters = std::string("aG/ \x80\xFF", 6) + std::string(1, '\0') + "f:@";
+    for (const auto form : {UnscrambleForm::PairByPair, UnscrambleForm::Blocks16, UnscrambleForm::Blocks32}) {
+        if (!HasUnscrambleForm(form))
+            continue;
+        auto unscramble = [form](const std::string& line, std::uint8_t key) -> std::optional<std::string> {
+            std::string scrambled = line + std::string(kUnscramblePadding, '0');
+            std::string plain(line.size() / 2 + kUnscramblePadding, '\x5A');
+            if (!UnscramblePaddedLineAs(form, std::string_view(scrambled.data(), line.size()), key, plain.data()))
+                return std::nullopt;
+            plain.resize(line.size() / 2);
+            return plain;
+        };
+        for (std::size_t pairs = 0; pairs <= 100; ++pairs) {
+            std::string line;
+            for (std::size_t j = 0; j < pairs; ++j)
+                line += ByteToHexPair(static_cast<std::uint8_t>(j * 29 + 3));
+            for (const std::uint8_t key : {0, 251}) {
+                SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", pairs " + std::to_string(pairs) +
+                             ", key " + std::to_string(key));
+                ASSERT_EQ(unscramble(line, key), UnscrambleByTheRule(line, key));
+                for (std::size_t place = 0; place < line.size(); ++place) {
+                    for (const char odd : oddCharacters) {
+                        std::string damaged = line;
+                        damaged[place] = odd;
+                        ASSERT_EQ(unscramble(damaged, key), UnscrambleByTheRule(damaged, key))
+                            << "character " << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << place;
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvelin

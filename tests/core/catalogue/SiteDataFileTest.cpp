@@ -255,6 +255,59 @@ TEST_F(SiteDataFileTest, KeyLinesSetTheirFields) {
     }
 }
 
+// The reader tries first the key it met at the same place in the record before; every record here follows one that
+// sets "name", "url", "cattype" and "method" in that order, so each case's lines meet a guess that must be checked
+// against the line and set aside where it does not fit.
+TEST_F(SiteDataFileTest, KeysMetInTheRecordBeforeAreCheckedAgainstTheLine) {
+    struct Case {
+        const char* what;
+        Lines lines; // after "enabled"
+        std::string name;
+        std::string url;
+        std::string method;
+        std::int16_t cattype;
+    };
+    const Case cases[] = {
+        {"the same keys", {"name=A", "url=ua", "cattype=2", "method=get"}, "A", "ua", "get", 2},
+        {"spaces around =", {"name = B", "url = ub", "cattype = 3", "method = put"}, "B", "ub", "put", 3},
+        {"spaces before the value", {"name=  C", "url=  uc"}, "C", "uc", "get", 0},
+        {"another key in the place", {"name=D", "urls=x", "cat=c", "reason=r"}, "D", "", "get", 0},
+        {"keys in another order", {"method=post", "cattype=1", "url=ue", "name=E"}, "E", "ue", "post", 1},
+        {"upper-case key", {"name=F", "URL=uf"}, "F", "", "get", 0},
+        // "u" is shorter than the guessed "url=": only its own byte may count, not what lies after it
+        {"a line shorter than the key", {"url=ug", "u", "name=G"}, "G", "ug", "get", 0},
+        {"the key without =", {"name=H", "url", "cattype"}, "H", "", "get", 0},
+        {"an empty value", {"name=I", "url="}, "I", "", "get", 0},
+        {"a marker in the place", {"name=J", "enabled", "ENABLED=no"}, "J", "", "get", 0},
+        {"a line without rule in the place", {"name=K", "url just words"}, "K", "", "get", 0},
+    };
+    const Lines primer{"enabled", "name=P", "url=up", "cattype=1", "method=post", ""};
+    Lines body;
+    for (const auto& c : cases) {
+        body.insert(body.end(), primer.begin(), primer.end());
+        body.push_back("enabled");
+        body.insert(body.end(), c.lines.begin(), c.lines.end());
+        body.push_back("");
+    }
+    const auto sites = Read(body);
+    ASSERT_EQ(sites.size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sites[2 * i].url, "up");
+        const SiteRecord& site = sites[2 * i + 1];
+        EXPECT_EQ(site.name, c.name);
+        EXPECT_EQ(site.url, c.url);
+        EXPECT_EQ(site.method, c.method);
+        EXPECT_EQ(site.cattype, c.cattype);
+    }
+    // A record that the guessed key would have enabled stays disabled, and one whose cattype is too high is passed
+    // over, whatever the record before held in those places.
+    EXPECT_EQ(Names(Read({"enabled", "name=A", "cattype=1", "", "disabled", "name=B", "cattype=1", "", "enabled",
+                          "name=C", "cattype=5", "", "enabled", "name=D", "cattype=1", ""})),
+              (std::vector<std::string>{"A", "D"}));
+}
+
 TEST_F(SiteDataFileTest, FieldsDoNotCarryOverFromOneRecordToTheNext) {
     const auto sites = Read({"enabled", "name=A", "url=ua", "cattype=3", "method=post", "submitname=s", "", "disabled",
                              "name=X", "reason=r", "", "enabled", "name=B", ""});
