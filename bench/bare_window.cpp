@@ -1,7 +1,7 @@
 // A bare Qt Widgets window of the wizard's size with a few controls, started the way the wizard is started: the
 // yardstick that bench/startup.sh measures the wizard's start-up against. Built a second time as bare_window_curl,
-// which also loads and initialises libcurl as the wizard's HTTP client does at start-up, to tell the cost of the
-// window apart from the cost of the network library.
+// which also loads and initialises libcurl, to show what the network library costs a start (the wizard loads it
+// only when it first fetches).
 //
 //   bare_window --exit-when-shown   quits as soon as the window has been painted once
 

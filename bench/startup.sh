@@ -2,11 +2,12 @@
 # Start-up of the wizard, measured against a bare Qt Widgets window started the same way in the same run:
 #   1. time from launch to the first painted page (tarvelin --exit-when-shown) over bare_window --exit-when-shown,
 #      as a ratio of medians (goal: at most 1.5); and the same over bare_window_curl, a bare window that also loads
-#      libcurl (with its some sixty libraries) as the wizard must;
+#      libcurl (with its some thirty libraries), which the wizard no longer does before its first fetch;
 #   2. `tarvelin --version` over the bare window (goal: at most 1.2): what every start of the program costs before
 #      it does anything;
 #   3. the libraries each loads (counted by the dynamic loader, LD_DEBUG=files, plug-ins included) and its peak
-#      memory: the wizard must not bring Qt WebEngine (and its hundred libraries) before the viewer is asked for;
+#      memory: the wizard must not bring Qt WebEngine (and its hundred libraries) before the viewer is asked for,
+#      nor libcurl before it fetches;
 #   4. loading a catalogue of 32,767 sites into the site list at start-up (the introduction skipped): the extra
 #      time over a start-up on the shipped catalogue, and the peak memory.
 #
@@ -103,8 +104,11 @@ echo "libraries loaded (LD_DEBUG=files) and peak memory: bare window $(libraries
      "$(peak_kib $BARE --exit-when-shown) KiB; bare window with libcurl $(libraries $BARE_CURL --exit-when-shown)," \
      "$(peak_kib $BARE_CURL --exit-when-shown) KiB; wizard $(libraries $WIZARD_RUN), $(peak_kib $WIZARD_RUN) KiB;" \
      "tarvelin --version $(libraries "$WIZARD" --version), $(peak_kib "$WIZARD" --version) KiB"
+# shellcheck disable=SC2086
 webengine=$(LD_DEBUG=files timeout 60 $WIZARD_RUN 2>&1 >/dev/null | grep 'calling init:' | grep -c WebEngine || true)
-echo "  WebEngine libraries loaded by the wizard's first page: $webengine (goal: 0)"
+# shellcheck disable=SC2086
+libcurl=$(LD_DEBUG=files timeout 60 $WIZARD_RUN 2>&1 >/dev/null | grep 'calling init:' | grep -c libcurl || true)
+echo "  WebEngine libraries loaded by the wizard's first page: $webengine (goal: 0); libcurl: $libcurl (goal: 0)"
 
 # A catalogue of 32,767 enabled sites, scrambled with the program's own encoder.
 awk 'BEGIN {
