@@ -192,14 +192,34 @@ AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, 
     std::vector<Sentence> sentences;
     for (std::size_t b = 0; b < page.blocks.size(); ++b)
         SplitSentences(page.blocks[b].weight, b, page.blocks[b].text, sentences);
-    std::vector<std::string_view> texts;
-    texts.reserve(sentences.size());
-    for (const Sentence& sentence : sentences)
-        texts.push_back(sentence.text);
-    const std::vector<SentenceVerdict> verdicts = rules.JudgeSentences(texts);
 
+    // Matching the rules is most of the cost of judging, and a page's body (a table of what arrived, a listing) is
+    // mostly what no step needs: the sentences of a weight are matched only when a step comes to them. A sentence's
+    // verdict depends on that sentence alone, so the result is the same as matching them all at once.
+    std::vector<SentenceVerdict> verdicts(sentences.size());
+    std::vector<std::string_view> texts;
+    std::vector<std::size_t> which;
+    const auto judge = [&](std::initializer_list<TextWeight> weights) {
+        texts.clear();
+        which.clear();
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            if (std::find(weights.begin(), weights.end(), sentences[i].weight) != weights.end()) {
+                texts.push_back(sentences[i].text);
+                which.push_back(i);
+            }
+        }
+        if (texts.empty())
+            return;
+        const std::vector<SentenceVerdict> judged = rules.JudgeSentences(texts);
+        for (std::size_t k = 0; k < which.size(); ++k)
+            verdicts[which[k]] = judged[k];
+    };
+
+    judge({TextWeight::Message});
     if (AnswerVerdict strong = Decide(sentences, verdicts, TextWeight::Message); strong.verdict != Verdict::Unknown)
         return strong;
+    // A part that asks for a person takes the page's own words for it from any sentence, so all of them are needed.
+    judge({TextWeight::Body, TextWeight::Title});
     if (AnswerVerdict signal = FromSignals(page, sentences, verdicts); signal.verdict != Verdict::Unknown)
         return signal;
     if (AnswerVerdict body = Decide(sentences, verdicts, TextWeight::Body); body.verdict != Verdict::Unknown)
