@@ -3,6 +3,7 @@
 #include "verdict/VerdictReader.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -66,9 +67,9 @@ void AnswerJudging::JudgeQueued(std::unique_lock<std::mutex>& lock) {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        const JudgedAnswerFile judged = JudgeAnswerFile(job.path, *m_rules);
+        Result result = Judge(job);
         lock.lock();
-        m_results.push_back({job.index, judged.error.empty(), judged.verdict});
+        m_results.push_back(std::move(result));
         --m_unjudged;
     }
     m_done.notify_all();
@@ -84,9 +85,9 @@ void AnswerJudging::Work() {
         m_queue.pop_front();
         --m_idle;
         lock.unlock();
-        const JudgedAnswerFile judged = JudgeAnswerFile(job.path, *m_rules);
+        Result result = Judge(job);
         lock.lock();
-        m_results.push_back({job.index, judged.error.empty(), judged.verdict});
+        m_results.push_back(std::move(result));
         --m_unjudged;
         ++m_idle;
         const bool dry = m_queue.empty();
@@ -98,6 +99,16 @@ void AnswerJudging::Work() {
             m_judged();
             lock.lock();
         }
+    }
+}
+
+AnswerJudging::Result AnswerJudging::Judge(const Job& job) const {
+    try {
+        JudgedAnswerFile judged = JudgeAnswerFile(job.path, *m_rules);
+        return {job.index, judged.error.empty(), std::move(judged.verdict)};
+    } catch (const std::exception&) {
+        // Out of memory, say: the site stays done, its answer unread, and the run goes on.
+        return {job.index, false, {}};
     }
 }
 

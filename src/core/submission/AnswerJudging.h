@@ -64,6 +64,7 @@ private:
     };
 
     void Work();
+    [[nodiscard]] Result Judge(const Job& job) const;
     // Judges every queued answer on the calling thread (`lock` held on entry and on return).
     void JudgeQueued(std::unique_lock<std::mutex>& lock);
 
