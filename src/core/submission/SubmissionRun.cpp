@@ -9,7 +9,6 @@
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionViews.h"
 #include "submission/SubmitRequest.h"
-#include "verdict/VerdictReader.h"
 
 #include <algorithm>
 #include <limits>
