@@ -3,12 +3,13 @@
 #include "verdict/AnswerCharset.h"
 #include "verdict/VisibleText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace tarvelin {
 
@@ -229,29 +230,42 @@ AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, 
 
 JudgedAnswerFile JudgeAnswerFile(const std::string& path, const VerdictRules& rules) {
     JudgedAnswerFile judged;
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        judged.error = "cannot read: it is a folder";
-        return judged;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // One descriptor, asked once what it is, and read straight into the text judged: a run reads hundreds of these.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         judged.error = std::string("cannot open: ") + std::strerror(errno);
         return judged;
     }
-    // Read a piece at a time: most answers are a few KiB, and a buffer of the most read would be zeroed for each.
-    std::string bytes;
-    char piece[64 * 1024];
-    while (bytes.size() < kReadAnswer) {
-        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kReadAnswer - bytes.size())));
-        if (in.gcount() <= 0)
-            break;
-        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        judged.error = "cannot read: it is a folder";
+        return judged;
     }
-    if (in.bad()) {
+    // Sized by what the file holds now (a file may still grow or shrink): most answers are a few KiB.
+    std::string bytes;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    bytes.resize(std::min(kReadAnswer, size > 0 ? size : std::size_t{64 * 1024}));
+    std::size_t filled = 0;
+    bool failed = false;
+    while (filled < kReadAnswer) {
+        if (filled == bytes.size())
+            bytes.resize(std::min(kReadAnswer, bytes.size() * 2));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (failed) {
         judged.error = "cannot read";
         return judged;
     }
+    bytes.resize(filled);
     judged.verdict = JudgeAnswer(bytes, "", rules);
     return judged;
 }
