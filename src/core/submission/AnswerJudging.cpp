@@ -2,12 +2,23 @@
 
 #include "verdict/VerdictReader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 namespace tarvelin {
+
+namespace {
+
+// How much lower a judging thread runs than the thread that starts it.
+constexpr int kJudgingNice = 10;
+
+} // namespace
 
 AnswerJudging::AnswerJudging(const VerdictRules* rules, std::function<void()> judged, std::size_t threads)
     : m_rules(rules), m_judged(std::move(judged)), m_maxThreads(std::max<std::size_t>(threads, 1)) {}
@@ -76,6 +87,12 @@ void AnswerJudging::JudgeQueued(std::unique_lock<std::mutex>& lock) {
 }
 
 void AnswerJudging::Work() {
+    // Judging is work in the background: when the processor is busy, the network loop goes first, so that the next
+    // requests are not held up by answers that can wait a moment. (On Linux a thread has a nice value of its own.)
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(nice + kJudgingNice, 19));
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wanted.wait(lock, [this] { return m_ending || !m_queue.empty(); });

@@ -24,7 +24,8 @@ class VerdictRules;
 //
 // The threads are few and kept for the whole run: a queue feeds them, and a thread is started only when an answer
 // waits and every thread started is busy, up to `threads` (by default the machine's cores less the one the network
-// loop works on, at least one). The destructor judges what is still queued and ends the threads.
+// loop works on, at least one). They run at a lower priority than the network loop (nice 10 more), which goes first
+// when the processor is busy. The destructor judges what is still queued and ends the threads.
 //   Start(0, done site, answer "rs_a.html")  -> true; Pending() 1
 //   Start(1, a site that failed)             -> false; the outcome stays with the caller
 //   ... judged() is called ...
