@@ -4,16 +4,13 @@
 #include "MessageSink.h"
 #include "catalogue/SiteDataFile.h"
 #include "report/ReportWriter.h"
+#include "submission/AnswerJudging.h"
 #include "submission/RunObserver.h"
 #include "submission/SiteSubmitter.h"
 #include "submission/SubmissionViews.h"
 #include "submission/SubmitRequest.h"
-#include "verdict/VerdictReader.h"
 
 #include <algorithm>
-#include <functional>
-#include <future>
-#include <list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -37,70 +34,6 @@ SiteOutcome Plain(SiteStatus status) {
 bool Ended(SiteStatus status) {
     return status != SiteStatus::Pending && status != SiteStatus::Submitting;
 }
-
-// Done sites' answers read on threads of their own, so that reading one answer never holds up the network: each
-// is started as its transfer ends and collected, in any order, once its verdict is known.
-class AnswerJudging {
-public:
-    // `judged` is called on the reading thread once a verdict is known: the run may be waiting on the network.
-    AnswerJudging(const VerdictRules* rules, std::function<void()> judged)
-        : m_rules(rules), m_judged(std::move(judged)) {}
-    AnswerJudging(const AnswerJudging&) = delete;
-    AnswerJudging& operator=(const AnswerJudging&) = delete;
-    ~AnswerJudging() { WaitForAll(); }
-
-    // Starts reading a done site's answer; false (and `outcome` untouched) when there is nothing to read.
-    bool Start(std::size_t index, SiteOutcome&& outcome) {
-        if (m_rules == nullptr || outcome.status != SiteStatus::Done || outcome.answerFile.empty())
-            return false;
-        const VerdictRules* rules = m_rules;
-        std::string path = outcome.answerFile;
-        const std::function<void()>* judged = &m_judged;
-        // The verdict is ready before the run is woken for it.
-        auto verdict = std::make_shared<std::promise<JudgedAnswerFile>>();
-        std::future<JudgedAnswerFile> ready = verdict->get_future();
-        m_pending.push_back({index, std::move(outcome), std::move(ready),
-                             std::async(std::launch::async, [rules, path, judged, verdict] {
-                                 verdict->set_value(JudgeAnswerFile(path, *rules));
-                                 (*judged)();
-                             })});
-        return true;
-    }
-    [[nodiscard]] std::size_t Pending() const { return m_pending.size(); }
-    void WaitForAll() {
-        for (Judged& judged : m_pending)
-            judged.worker.wait();
-    }
-    // Moves every outcome whose verdict is known into `finished`; how many.
-    std::size_t Collect(std::vector<std::optional<SiteOutcome>>& finished) {
-        std::size_t collected = 0;
-        for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (it->verdict.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                ++it;
-                continue;
-            }
-            const JudgedAnswerFile judged = it->verdict.get();
-            it->worker.wait();
-            it->outcome.judged = judged.error.empty();
-            it->outcome.verdict = judged.verdict;
-            finished[it->index] = std::move(it->outcome);
-            it = m_pending.erase(it);
-            ++collected;
-        }
-        return collected;
-    }
-
-private:
-    struct Judged {
-        std::size_t index;
-        SiteOutcome outcome;
-        std::future<JudgedAnswerFile> verdict;
-        std::future<void> worker; // the reading thread, waited for before the run goes on without it
-    };
-    const VerdictRules* m_rules;
-    std::function<void()> m_judged;
-    std::list<Judged> m_pending;
-};
 
 } // namespace
 
@@ -400,8 +333,8 @@ void SubmissionRun::RunSubmission() {
             const auto index = static_cast<std::size_t>(site.tag);
             SetOutcome(sites[index].row, site.outcome);
             m_ended[index] = now;
-            // A done site's answer is read on a thread of its own while the network goes on; its report row waits
-            // for the verdict.
+            // A done site's answer is read on a judging thread while the network goes on; its report row waits for
+            // the verdict.
             if (!judging.Start(index, std::move(site.outcome)))
                 finished[index] = std::move(site.outcome);
         }

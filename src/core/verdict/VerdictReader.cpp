@@ -3,12 +3,13 @@
 #include "verdict/AnswerCharset.h"
 #include "verdict/VisibleText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace tarvelin {
 
@@ -192,14 +193,34 @@ AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, 
     std::vector<Sentence> sentences;
     for (std::size_t b = 0; b < page.blocks.size(); ++b)
         SplitSentences(page.blocks[b].weight, b, page.blocks[b].text, sentences);
-    std::vector<std::string_view> texts;
-    texts.reserve(sentences.size());
-    for (const Sentence& sentence : sentences)
-        texts.push_back(sentence.text);
-    const std::vector<SentenceVerdict> verdicts = rules.JudgeSentences(texts);
 
+    // Matching the rules is most of the cost of judging, and a page's body (a table of what arrived, a listing) is
+    // mostly what no step needs: the sentences of a weight are matched only when a step comes to them. A sentence's
+    // verdict depends on that sentence alone, so the result is the same as matching them all at once.
+    std::vector<SentenceVerdict> verdicts(sentences.size());
+    std::vector<std::string_view> texts;
+    std::vector<std::size_t> which;
+    const auto judge = [&](std::initializer_list<TextWeight> weights) {
+        texts.clear();
+        which.clear();
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            if (std::find(weights.begin(), weights.end(), sentences[i].weight) != weights.end()) {
+                texts.push_back(sentences[i].text);
+                which.push_back(i);
+            }
+        }
+        if (texts.empty())
+            return;
+        const std::vector<SentenceVerdict> judged = rules.JudgeSentences(texts);
+        for (std::size_t k = 0; k < which.size(); ++k)
+            verdicts[which[k]] = judged[k];
+    };
+
+    judge({TextWeight::Message});
     if (AnswerVerdict strong = Decide(sentences, verdicts, TextWeight::Message); strong.verdict != Verdict::Unknown)
         return strong;
+    // A part that asks for a person takes the page's own words for it from any sentence, so all of them are needed.
+    judge({TextWeight::Body, TextWeight::Title});
     if (AnswerVerdict signal = FromSignals(page, sentences, verdicts); signal.verdict != Verdict::Unknown)
         return signal;
     if (AnswerVerdict body = Decide(sentences, verdicts, TextWeight::Body); body.verdict != Verdict::Unknown)
@@ -209,29 +230,42 @@ AnswerVerdict JudgeAnswer(std::string_view bytes, std::string_view contentType, 
 
 JudgedAnswerFile JudgeAnswerFile(const std::string& path, const VerdictRules& rules) {
     JudgedAnswerFile judged;
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        judged.error = "cannot read: it is a folder";
-        return judged;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // One descriptor, asked once what it is, and read straight into the text judged: a run reads hundreds of these.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         judged.error = std::string("cannot open: ") + std::strerror(errno);
         return judged;
     }
-    // Read a piece at a time: most answers are a few KiB, and a buffer of the most read would be zeroed for each.
-    std::string bytes;
-    char piece[64 * 1024];
-    while (bytes.size() < kReadAnswer) {
-        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kReadAnswer - bytes.size())));
-        if (in.gcount() <= 0)
-            break;
-        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        judged.error = "cannot read: it is a folder";
+        return judged;
     }
-    if (in.bad()) {
+    // Sized by what the file holds now (a file may still grow or shrink): most answers are a few KiB.
+    std::string bytes;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    bytes.resize(std::min(kReadAnswer, size > 0 ? size : std::size_t{64 * 1024}));
+    std::size_t filled = 0;
+    bool failed = false;
+    while (filled < kReadAnswer) {
+        if (filled == bytes.size())
+            bytes.resize(std::min(kReadAnswer, bytes.size() * 2));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (failed) {
         judged.error = "cannot read";
         return judged;
     }
+    bytes.resize(filled);
     judged.verdict = JudgeAnswer(bytes, "", rules);
     return judged;
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 
 namespace tarvelin {
 
@@ -26,6 +27,11 @@ constexpr uint32_t kMatchLimit = 200000;
 constexpr uint32_t kDepthLimit = 2000;
 constexpr uint32_t kHeapLimitKiB = 16 * 1024;
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_CASELESS | PCRE2_UCP | PCRE2_DUPNAMES;
+// Short sentences whose verdict is kept: headings and notices ("Thank you!", "Error", "Submit your software") come
+// back on page after page, and matching one against every rule costs tens of microseconds. Bounded in number and
+// length, so the memory stays small whatever the pages say.
+constexpr std::size_t kRememberedSentences = 1024;
+constexpr std::size_t kRememberedLength = 160; // bytes
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -203,7 +209,33 @@ struct VerdictRules::Impl {
     mutable std::vector<Group> groups;
     mutable std::mutex prepareMutex;
     mutable std::atomic<bool> prepared{false};
+
+    // Verdicts of short sentences judged already, by these rules (forgotten when a layer is added).
+    [[nodiscard]] std::optional<SentenceVerdict> Remembered(std::string_view sentence) const;
+    void Remember(std::string_view sentence, SentenceVerdict verdict) const;
+    mutable std::mutex rememberedMutex;
+    mutable std::unordered_map<std::string, SentenceVerdict> remembered;
 };
+
+std::optional<SentenceVerdict> VerdictRules::Impl::Remembered(std::string_view sentence) const {
+    if (sentence.size() > kRememberedLength)
+        return std::nullopt;
+    std::lock_guard lock(rememberedMutex);
+    const auto found = remembered.find(std::string(sentence));
+    if (found == remembered.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void VerdictRules::Impl::Remember(std::string_view sentence, SentenceVerdict verdict) const {
+    if (sentence.size() > kRememberedLength)
+        return;
+    std::lock_guard lock(rememberedMutex);
+    // Full: start again rather than keep track of which were used last; the common sentences come back soon.
+    if (remembered.size() >= kRememberedSentences)
+        remembered.clear();
+    remembered.emplace(std::string(sentence), verdict);
+}
 
 void VerdictRules::Impl::Prepare() const {
     if (prepared.load(std::memory_order_acquire))
@@ -310,6 +342,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
     }
     ++m_impl->layers;
     m_impl->prepared = false; // the new layer's patterns too, at the next judging
+    m_impl->remembered.clear();
     return std::nullopt;
 }
 
@@ -368,10 +401,16 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
     MatchData data(pcre2_match_data_create(1, nullptr));
     std::vector<Match> matches;
     for (std::size_t s = 0; s < sentences.size(); ++s) {
+        if (const std::optional<SentenceVerdict> known = m_impl->Remembered(sentences[s])) {
+            verdicts[s] = *known;
+            continue;
+        }
         matches.clear();
         m_impl->Scan(sentences[s], data.get(), matches);
-        if (matches.empty())
+        if (matches.empty()) {
+            m_impl->Remember(sentences[s], verdicts[s]);
             continue;
+        }
         const auto& groups = m_impl->groups;
         // 1. Matches inside a longer match of another section, or inside a match of a later layer, do not count.
         std::vector<bool> hidden(matches.size(), false);
@@ -407,6 +446,7 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
             }
         }
         verdicts[s] = best;
+        m_impl->Remember(sentences[s], best);
     }
     return verdicts;
 }

@@ -47,7 +47,8 @@ struct SentenceVerdict {
 //   2. "Not evidence" matches then drop out; if matches of the latest layer remain, only they count.
 //   3. Of what is left: needs a person > already listed > refused > accepted.
 // Matching is bounded: every match runs under PCRE2's match, depth and heap limits, so no rule can hang a run; a
-// match that hits a limit counts as no match. A VerdictRules may be used from several threads at once.
+// match that hits a limit counts as no match. A VerdictRules may be used from several threads at once. The verdicts of
+// short sentences are remembered (a page's headings come back on page after page) until a layer is added.
 class VerdictRules {
 public:
     VerdictRules();

@@ -10,6 +10,7 @@
 #include "submission/SubmissionProfile.h"
 #include "submission/Transfer.h"
 #include "support/TestSupport.h"
+#include "verdict/VerdictRules.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <utility>
@@ -254,11 +256,11 @@ struct Site {
 class RunHarness {
 public:
     explicit RunHarness(const std::vector<Site>& sites, std::string version = "1.2",
-                        const std::string& reportName = "Report.html")
+                        const std::string& reportName = "Report.html", const VerdictRules* rules = nullptr)
         : dataFile((dir.Path() / "projenc.ini").string(), messages, DataFileKey), submitter(http, transfer),
           report(dir.Folder() + reportName),
           run(RunEnvironment{dataFile, status, messages, connectivity, events, profile, submitter, report, dir.Folder(),
-                             std::move(version)}) {
+                             std::move(version), rules}) {
         profile.padUrl = "http://127.0.0.1/pad.xml";
         run.AddObserver(page);
         WriteCatalogue(sites);
@@ -1390,6 +1392,74 @@ TEST(SubmissionRun, PauseOrStopWithFourSitesInFlightLetsThemFinishAndStartsNoOth
         EXPECT_TRUE(Closed(report));
         EXPECT_FALSE(h.run.IsPaused());
         EXPECT_TRUE(h.page.displayResultEnabled);
+    }
+}
+
+// Done sites' answers are read on the judging threads while other sites are in flight. Each site is told as done
+// only with its verdict, and a run that is stopped with answers still being read ends once they all are.
+TEST(SubmissionRun, EveryDoneSiteIsToldWithItsVerdictAndAStoppedRunWaitsForTheAnswersBeingRead) {
+    // The test server's answers read "answer of site N".
+    VerdictRules rules;
+    ASSERT_FALSE(rules.AddLayer("[accepted, en]\nanswer of site\n", "test-rules.txt"));
+    struct Told final : RunObserver {
+        void SiteFinished(const FinishedSite& site) override {
+            sites.push_back(std::to_string(site.row) + ":" + StatusText(site.outcome) + ":" +
+                            (site.outcome.judged ? std::string(VerdictName(site.outcome.verdict.verdict)) : "unread"));
+        }
+        std::vector<std::string> sites;
+    };
+    const struct {
+        const char* what;
+        bool stop;
+    } cases[] = {{"to the end", false}, {"stopped with four in flight", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldSiteServer server;
+        std::vector<Site> sites;
+        constexpr int kSites = 24;
+        for (int number = 1; number <= kSites; ++number) {
+            sites.emplace_back("Site " + std::to_string(number), number, server.Port(), number % 2 == 0);
+            if (number <= 4)
+                server.SetPlan(number, {number == 3 ? 500 : 200, HeldSiteServer::Hold::UntilOpened, {}});
+        }
+        Told told;
+        RunHarness h(sites, "1.2", "Report.html", &rules);
+        h.run.AddObserver(told);
+        std::vector<int> all(kSites);
+        std::iota(all.begin(), all.end(), 0);
+        h.Choose(all);
+        h.run.SetSitesAtOnce(4);
+        bool pressed = false;
+        h.events.whileWorking = [&] {
+            if (pressed)
+                return;
+            pressed = true;
+            ASSERT_TRUE(server.WaitUntilInFlight(4));
+            if (c.stop)
+                h.run.Stop();
+            for (int number = 1; number <= 4; ++number)
+                server.Open(number);
+        };
+        h.run.RunSubmission();
+        h.events.whileWorking = nullptr;
+
+        const int ran = c.stop ? 4 : kSites;
+        std::vector<std::string> expected;
+        for (int row = 0; row < ran; ++row)
+            expected.push_back(std::to_string(row) + (row == 2 ? ":Site error (HTTP 500):unread" : ":Done:accepted"));
+        EXPECT_EQ(told.sites, expected);
+        for (int row = 0; row < kSites; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            const SiteOutcome& outcome = h.run.Outcome(row);
+            EXPECT_EQ(outcome.judged, row < ran && row != 2);
+            if (outcome.judged) {
+                EXPECT_EQ(outcome.verdict.verdict, Verdict::Accepted);
+            }
+        }
+        EXPECT_EQ(h.run.Summary().Verdicts(Verdict::Accepted), ran - 1);
+        EXPECT_EQ(SiteRows(h.Report()), static_cast<std::size_t>(ran));
+        EXPECT_TRUE(Closed(h.Report()));
+        EXPECT_FALSE(h.run.IsActive());
     }
 }
 
