@@ -37,13 +37,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <optional>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tarvelin::cli {
@@ -471,19 +469,6 @@ int Submit(const SubmitOptions& given) {
     ProxySetting proxy;
     if (const auto usage = ResolvePaths(options, cataloguePath, appPath, proxy))
         return *usage;
-    // What the run needs before its first request and that does not wait for the catalogue gets ready beside it, on
-    // threads of its own: libcurl's set-up (TLS's with it), and the history's opening and reading. The first request
-    // then waits for the longest of them rather than for all in turn. A run going on with one cut short has read the
-    // history already.
-    std::jthread curlSetUp;
-    if (!options.dryRun)
-        curlSetUp = std::jthread([] { curl::EnsureGlobalInit(); });
-    Remembered remembered;
-    std::future<std::optional<int>> remembering;
-    if (!continued) {
-        remembering = std::async(std::launch::async,
-                                 [&history, &remembered, options] { return Remember(options, history, remembered); });
-    }
     // One run at a time in an output folder; what a run that was killed there left half-written goes first.
     OutputFolderLock folderLock;
     // What the folder shows of the continued run's last moments, read before its leftovers go.
@@ -521,7 +506,8 @@ int Submit(const SubmitOptions& given) {
     if (run.LoadSiteList() == 0)
         return 1;
 
-    if (const auto usage = continued ? Remember(options, history, remembered) : remembering.get())
+    Remembered remembered;
+    if (const auto usage = Remember(options, history, remembered))
         return *usage;
     ContinuePlan plan;
     if (continued) {

@@ -74,8 +74,8 @@ private:
 class CountingMessages final : public MessageSink {
 public:
     explicit CountingMessages(MessageSink& next) : m_next(next) {}
-    // Safe from any thread: the history is opened on one of its own while the catalogue is read, and each says
-    // what goes wrong.
+    // Safe from any thread: the history's writer tells on its own thread of a busy file or a write that failed,
+    // while the run tells of its own.
     void ShowMessage(const Message& message) override {
         std::lock_guard lock(m_mutex);
         ++m_count;
