@@ -671,7 +671,7 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     // WAL with synchronous=NORMAL: a commit is an append to the log without a sync; a crash of the program loses
     // nothing committed, a power cut at most the last commits, and readers never block the writer. NORMAL comes
     // first: turning a new file into WAL writes its first page, and it then costs one sync instead of several.
-    if (forWriting && (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA journal_mode=WAL"))) {
+    if (forWriting && (!Exec("PRAGMA synchronous=NORMAL") || !SwitchToWal())) {
         Close();
         return false;
     }
@@ -713,6 +713,23 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
             return failed(ReasonOf(m_db, SQLITE_ERROR));
     }
     return true;
+}
+
+bool RunHistory::SwitchToWal() {
+    // Switching a file to WAL takes it whole. Two programs that make a new file at once each hold it for reading when
+    // they switch it, and SQLite answers one of them SQLITE_BUSY at once instead of calling the busy handler (both
+    // waiting would never end). That one has let go with the answer: it waits a moment and asks again, and finds the
+    // file switched by the other.
+    for (int attempt = 0;; ++attempt) {
+        const int code = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK)
+            return true;
+        if (code != SQLITE_BUSY || attempt >= kWriterBusyGiveUp) {
+            Fail(ReasonOf(m_db, code));
+            return false;
+        }
+        sqlite3_sleep(kBusyStepMilliseconds);
+    }
 }
 
 bool RunHistory::Migrate() {

@@ -175,6 +175,8 @@ private:
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
+    // PRAGMA journal_mode=WAL, asked again while another program holds the file to switch it itself.
+    bool SwitchToWal();
     bool BeginRun(int rowCount, std::int64_t continued);
     // Runs `body` in a transaction of its own (BEGIN IMMEDIATE ... COMMIT). `body` returns "" when it worked, or why
     // not; a failure rolls back and ends the use of the database.
