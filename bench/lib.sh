@@ -11,6 +11,8 @@
 #                                     commits there for the next one to fold in)
 #   first_connect_ms TRACE PORT       from `strace -f -ttt -e trace=execve,connect`: milliseconds from the first
 #                                     execve to the first connect to 127.0.0.1:PORT
+#   need_verdict_rules                stops the benchmark when BIN has no verdict-rules.txt: a run without them judges
+#                                     no answer and would be measured doing less than a user's run does
 
 bench_build() {
     local build=$1
@@ -20,6 +22,12 @@ bench_build() {
     [[ -f $build/CMakeCache.txt ]] ||
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELIN_GUI=OFF -DTARVELIN_TESTS=OFF >/dev/null
     cmake --build "$build" -j2 --target "$@" >/dev/null
+}
+
+need_verdict_rules() {
+    [[ ${PREBUILT:-0} == 1 ]] || cmake --build "$(dirname "$BIN")" -j2 --target verdict_rules >/dev/null
+    [[ -f $BIN/verdict-rules.txt ]] ||
+        { echo "$BIN/verdict-rules.txt is missing: the run would judge no answer (build the verdict_rules target)" >&2; exit 1; }
 }
 
 bench_workspace() {

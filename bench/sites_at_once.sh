@@ -23,6 +23,7 @@ SITES=500
 LATENCY=20
 source bench/lib.sh
 bench_build "$BUILD" tarvelin-cli tarvelin-demo-sites child_peak_memory
+need_verdict_rules
 command -v curl >/dev/null || { echo "curl is needed (apt-get install curl)" >&2; exit 1; }
 command -v strace >/dev/null || { echo "strace is needed (apt-get install strace)" >&2; exit 1; }
 bench_workspace
