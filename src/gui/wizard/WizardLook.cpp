@@ -1,6 +1,5 @@
 #include "WizardLook.h"
 
-#include <QPixmapCache>
 #include <QStringList>
 
 static void InitWizardResources() {
@@ -54,14 +53,7 @@ QFont WizardFont(WizardFontRole role) {
 }
 
 QPixmap LogoPicture() {
-    // Shown in the header and on the closing page: decoded once (a QPixmap copy shares the picture).
-    static const QString kPath = QStringLiteral(":/tarvelin/logo.png");
-    QPixmap logo;
-    if (!QPixmapCache::find(kPath, &logo)) {
-        logo = QPixmap(kPath);
-        QPixmapCache::insert(kPath, logo);
-    }
-    return logo;
+    return QPixmap(QStringLiteral(":/tarvelin/logo.png"));
 }
 
 QPixmap IconPicture() {
