@@ -73,16 +73,19 @@ bool AnswerJudging::Start(std::size_t index, SiteOutcome&& outcome) {
     return true;
 }
 
+void AnswerJudging::JudgeNext(std::unique_lock<std::mutex>& lock) {
+    Job job = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    Result result = Judge(job);
+    lock.lock();
+    m_results.push_back(std::move(result));
+    --m_unjudged;
+}
+
 void AnswerJudging::JudgeQueued(std::unique_lock<std::mutex>& lock) {
-    while (!m_queue.empty()) {
-        Job job = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        Result result = Judge(job);
-        lock.lock();
-        m_results.push_back(std::move(result));
-        --m_unjudged;
-    }
+    while (!m_queue.empty())
+        JudgeNext(lock);
     m_done.notify_all();
 }
 
@@ -98,14 +101,8 @@ void AnswerJudging::Work() {
         m_wanted.wait(lock, [this] { return m_ending || !m_queue.empty(); });
         if (m_queue.empty())
             return; // ending, and nothing left to judge
-        Job job = std::move(m_queue.front());
-        m_queue.pop_front();
         --m_idle;
-        lock.unlock();
-        Result result = Judge(job);
-        lock.lock();
-        m_results.push_back(std::move(result));
-        --m_unjudged;
+        JudgeNext(lock);
         ++m_idle;
         const bool dry = m_queue.empty();
         m_done.notify_all();

@@ -66,6 +66,9 @@ private:
 
     void Work();
     [[nodiscard]] Result Judge(const Job& job) const;
+    // Takes the first queued answer and judges it with the lock let go meanwhile; its verdict joins the results
+    // (`lock` held on entry and on return, the queue not empty).
+    void JudgeNext(std::unique_lock<std::mutex>& lock);
     // Judges every queued answer on the calling thread (`lock` held on entry and on return).
     void JudgeQueued(std::unique_lock<std::mutex>& lock);
 

@@ -104,18 +104,21 @@ void Load(Library& library, const char* soname) {
     library.functions = found;
 }
 
-const Functions& Loaded() {
+// The library, loaded from `soname` unless it has been loaded, or tried, already.
+const Library& LoadedFrom(const char* soname) {
     Library& library = TheLibrary();
-    std::call_once(library.once, [&library] { Load(library, kLibcurlSoname); });
-    return library.functions;
+    std::call_once(library.once, [&library, soname] { Load(library, soname); });
+    return library;
+}
+
+const Functions& Loaded() {
+    return LoadedFrom(kLibcurlSoname).functions;
 }
 
 } // namespace
 
 std::string LoadLibcurl(const char* soname) {
-    Library& library = TheLibrary();
-    std::call_once(library.once, [&library, soname] { Load(library, soname); });
-    return library.error;
+    return LoadedFrom(soname).error;
 }
 
 } // namespace tarvelin::curl

@@ -133,7 +133,7 @@ FetchResult FetchJob::Finish(int code) {
 
 FetchResult FetchJob::Perform() {
     if (m_handle == nullptr)
-        return RefusedLink("the HTTP layer could not be set up");
+        return RefusedLink(kNoHttpLayer);
     Arm();
     return Finish(static_cast<int>(curl_easy_perform(static_cast<CURL*>(m_handle))));
 }

@@ -75,6 +75,9 @@ private:
     std::array<char, 256> m_error{}; // CURL_ERROR_SIZE
 };
 
+// Why a fetch that libcurl could make no handle for (or that could not load libcurl) was not sent.
+inline constexpr char kNoHttpLayer[] = "the HTTP layer could not be set up";
+
 [[nodiscard]] FetchResult RefusedLink(std::string why);
 
 // The scheme of a link, lower-cased, when the link starts with one ("HTTP://a/b" -> "http"); "" when it has none

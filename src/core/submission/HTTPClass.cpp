@@ -206,7 +206,7 @@ bool HTTPClass::SetUp(curl::FetchJob& job, std::string file, std::string& method
             c = static_cast<char>(c - 'a' + 'A');
     }
     if (job.Handle() == nullptr) {
-        why = "the HTTP layer could not be set up"; // libcurl could make no handle (or could not be loaded)
+        why = curl::kNoHttpLayer;
         return false;
     }
     if (!m_open) {

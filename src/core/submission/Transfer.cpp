@@ -51,7 +51,7 @@ curl::FetchResult Transfer::Fetch(const std::string& link, const curl::BodySink&
 
 bool Transfer::SetUpFetch(curl::FetchJob& job, const std::string& link, std::string& why) const {
     if (job.Handle() == nullptr) {
-        why = "the HTTP layer could not be set up";
+        why = curl::kNoHttpLayer;
         return false;
     }
     const std::string scheme = curl::LinkScheme(link);

@@ -41,7 +41,7 @@ void TransferPool::Add(std::unique_ptr<PooledTransfer> transfer) {
         m_multi.store(curl_multi_init());
     }
     if (m_multi.load() == nullptr) {
-        AddEnded(std::move(transfer), curl::RefusedLink("the HTTP layer could not be set up"));
+        AddEnded(std::move(transfer), curl::RefusedLink(curl::kNoHttpLayer));
         return;
     }
     curl::FetchJob& job = transfer->Job();
