@@ -2,7 +2,9 @@
 # Start-up of the wizard, measured against a bare Qt Widgets window started the same way in the same run:
 #   1. time from launch to the first painted page (tarvelin --exit-when-shown) over bare_window --exit-when-shown,
 #      as a ratio of medians (goal: at most 1.5); and the same over bare_window_curl, a bare window that also loads
-#      libcurl (with its some thirty libraries), which the wizard no longer does before its first fetch;
+#      libcurl (with its some thirty libraries), which the wizard no longer does before its first fetch; and the
+#      time until the wizard is complete (--exit-when-complete: the other pages, the history and the verdict rules
+#      follow the first page's painting);
 #   2. `tarvelin --version` over the bare window (goal: at most 1.2): what every start of the program costs before
 #      it does anything;
 #   3. the libraries each loads (counted by the dynamic loader, LD_DEBUG=files, plug-ins included) and its peak
@@ -84,15 +86,19 @@ echo "commands, in turns, each timed from launch to exit (with /usr/bin/time for
 echo "  bare:        bench/bare_window --exit-when-shown"
 echo "  bare+curl:   bench/bare_window_curl --exit-when-shown"
 echo "  wizard:      bin/tarvelin --catalogue bin/projenc.ini --output DIR --exit-when-shown"
+echo "  complete:    bin/tarvelin --catalogue bin/projenc.ini --output DIR --exit-when-complete"
 echo "  --version:   bin/tarvelin --version"
-read -r bare bare_curl wizard version bare_cpu bare_curl_cpu wizard_cpu version_cpu <<< "$(measure_interleaved \
-    "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" "$WIZARD_RUN" "$WIZARD --version" | tr '\n' ' ')"
+read -r bare bare_curl wizard complete version bare_cpu bare_curl_cpu wizard_cpu complete_cpu version_cpu <<< "$(
+    measure_interleaved "$BARE --exit-when-shown" "$BARE_CURL --exit-when-shown" "$WIZARD_RUN" \
+        "${WIZARD_RUN/--exit-when-shown/--exit-when-complete}" "$WIZARD --version" | tr '\n' ' ')"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "first page shown, median of $REPS: bare Qt window ${bare} ms, bare window with libcurl ${bare_curl} ms," \
      "wizard ${wizard} ms; ratio $(ratio "$wizard" "$bare") (goal <= 1.5), $(ratio "$wizard" "$bare_curl") over the" \
      "bare window with libcurl"
 echo "  CPU time, median: bare ${bare_cpu} ms, with libcurl ${bare_curl_cpu} ms, wizard ${wizard_cpu} ms;" \
      "ratio $(ratio "$wizard_cpu" "$bare_cpu"), $(ratio "$wizard_cpu" "$bare_curl_cpu") over the bare window with libcurl"
+echo "wizard complete (the other pages built, the history and the verdict rules open, after the first page)," \
+     "median of $REPS: ${complete} ms (CPU ${complete_cpu} ms); ratio $(ratio "$complete" "$bare") over the bare window"
 echo "tarvelin --version, median of $REPS: ${version} ms (CPU ${version_cpu} ms); ratio $(ratio "$version" "$bare")" \
      "over the bare window (goal <= 1.2)"
 

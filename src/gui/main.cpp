@@ -49,7 +49,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("FILE"));
     const QCommandLineOption exitWhenShown(QStringLiteral("exit-when-shown"),
                                            QStringLiteral("Quit as soon as the first page has been painted."));
-    parser.addOptions({catalogue, output, history, exitWhenShown});
+    const QCommandLineOption exitWhenComplete(
+        QStringLiteral("exit-when-complete"),
+        QStringLiteral("Quit as soon as every page is built and the run is open, after the first page."));
+    parser.addOptions({catalogue, output, history, exitWhenShown, exitWhenComplete});
     parser.process(app);
 
     tarvelin::WizardOptions options;
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
         return 1;
     if (parser.isSet(exitWhenShown))
         QObject::connect(&wizard, &tarvelin::frmWizard::FirstPageShown, &app, &QApplication::quit);
+    if (parser.isSet(exitWhenComplete))
+        QObject::connect(&wizard, &tarvelin::frmWizard::Completed, &app, &QApplication::quit);
     wizard.show();
     return app.exec();
 }

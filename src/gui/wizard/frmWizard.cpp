@@ -1,4 +1,3 @@
-#include "catalogue/CatalogueLocation.h"
 #include "frmWizard.h"
 
 #include "AuthorAnswers.h"
@@ -22,6 +21,9 @@
 #include "pages/SubmissionPage.h"
 
 #include "Connectivity.h"
+#include "catalogue/CatalogueLocation.h"
+#include "catalogue/Scrambler.h"
+#include "catalogue/SiteDataFile.h"
 #include "submission/SubmissionRun.h"
 
 #include <iterator>
@@ -98,26 +100,47 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
 
     BuildHeader();
     m_intro = new IntroPage(this);
+    m_pages[StepIndex(WizardStep::Intro)] = m_intro;
+    m_intro->setGeometry(TwipsRect(kPagePlaces[StepIndex(WizardStep::Intro)]));
+    BuildNavStrip();
+    m_viewerLauncher = std::make_unique<ViewerLauncher>(*this, m_options.openReport);
+    connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
+
+    // F1 is the window's, whichever control has the focus and whatever Shift, Ctrl and Alt say.
+    qApp->installEventFilter(this);
+}
+
+frmWizard::~frmWizard() {
+    // The pages outlive the run (they go with the window's children): the status page stops asking it.
+    if (m_submission != nullptr)
+        m_submission->FollowRun(nullptr);
+    CloseOtherWindows();
+}
+
+void frmWizard::BuildPages() {
+    if (m_pagesBuilt)
+        return;
+    m_pagesBuilt = true;
     m_sites = new SitesPage(this);
     m_categories = new CategoriesPage(this);
     m_affiliates = new AffiliatePage(this);
     m_submission = new SubmissionPage(this);
     m_finished = new FinishedPage(this);
     m_pages = {m_intro, m_sites, m_categories, m_affiliates, m_submission, m_finished};
-    for (const WizardStep step : kWizardSteps)
-        Page(step)->setGeometry(TwipsRect(kPagePlaces[StepIndex(step)]));
+    for (const WizardStep step : kWizardSteps) {
+        if (step != WizardStep::Intro)
+            PlacePage(step, false);
+    }
+    m_finished->SetWebAddress(m_webAddress);
     m_answers = std::make_unique<AuthorAnswers>(*m_sites, *m_categories, *m_affiliates);
-    BuildNavStrip();
 
     m_historyAssist = std::make_unique<HistoryAssist>(
         *this, *m_answers, [this] { return History(); }, [this] { m_controller->OnSiteSelectionEdited(); });
     m_controller = std::make_unique<RunController>(*this, *m_connectivity, *m_answers, *m_historyAssist);
-    m_viewerLauncher = std::make_unique<ViewerLauncher>(*this, m_options.openReport);
     m_announcer = std::make_unique<RunAnnouncer>(
         *this, *m_finished, [this] { return StepTitle(m_currentStep); },
         [this] { m_viewerLauncher->ReportRewritten(ReportFile()); });
 
-    connect(m_intro->SkipBox(), &QCheckBox::clicked, this, &frmWizard::OnSkipBoxClicked);
     connect(m_sites, &SitesPage::SelectionEdited, this, [this] { m_controller->OnSiteSelectionEdited(); });
     connect(m_sites, &SitesPage::SelectButtonClicked, this, &frmWizard::OnSelectButton);
     connect(m_sites, &SitesPage::RememberedPadUrlChosen, this,
@@ -129,14 +152,48 @@ frmWizard::frmWizard(WizardOptions options, QWidget* parent)
             [this] { m_viewerLauncher->OnDisplayResult(ReportFile()); });
     connect(m_submission->SitesAtOnce(), &QSpinBox::valueChanged, this, [](int sites) { WriteSitesAtOnce(sites); });
 
-    // F1 is the window's, whichever control has the focus and whatever Shift, Ctrl and Alt say.
-    qApp->installEventFilter(this);
+    // Pages made after start-up's caption pass take their captions now; the pass also names the window, which
+    // then takes its step's name back.
+    if (m_captionsApplied) {
+        ApplyStringTableCaptions(*this);
+        UpdateCaption(m_currentStep);
+    }
 }
 
-frmWizard::~frmWizard() {
-    // The pages outlive the run (they go with the window's children): the status page stops asking it.
-    m_submission->FollowRun(nullptr);
-    CloseOtherWindows();
+bool frmWizard::OpenRun() {
+    if (m_runOpened || !m_startupPassed)
+        return true;
+    m_runOpened = true;
+    BuildPages();
+    m_controller->Assemble(PathBytes(m_dataFilePath), PathBytes(m_outputFolder), PathBytes(m_appPath));
+    if (!m_controller->Open(m_options.historyPath)) {
+        // Start-up read the catalogue a moment ago; gone since, it has had its message and the program ends.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+    Run()->AddObserver(*m_announcer);
+    m_historyAssist->OfferRememberedPadUrls();
+    MakeHandFinisher();
+    m_submission->SetOutputNote(m_outputDiverted ? QDir::toNativeSeparators(m_outputFolder) : QString());
+    {
+        // Shown as stored, not stored again.
+        const QSignalBlocker quiet(m_submission->SitesAtOnce());
+        m_submission->SitesAtOnce()->setValue(ReadSitesAtOnce());
+    }
+    m_offerToContinue = m_controller->VersionSupported();
+    Run()->ResetSubmissionPage();
+    return true;
+}
+
+// Building what the author has not seen yet changes nothing a caller could have seen: the accessors may do it.
+void frmWizard::BuiltPages() const {
+    const_cast<frmWizard&>(*this).BuildPages();
+}
+
+void frmWizard::Complete() const {
+    auto& self = const_cast<frmWizard&>(*this);
+    self.BuildPages();
+    self.OpenRun();
 }
 
 void frmWizard::BuildHeader() {
@@ -230,9 +287,10 @@ void frmWizard::MakeHandFinisher() {
 }
 
 bool frmWizard::Startup() {
-    const QString webAddress = ReadWebAddress();
-    m_intro->SetWebAddress(webAddress);
-    m_finished->SetWebAddress(webAddress);
+    m_webAddress = ReadWebAddress();
+    m_intro->SetWebAddress(m_webAddress);
+    if (m_finished != nullptr)
+        m_finished->SetWebAddress(m_webAddress);
 
     m_finishAllowed = false;
     m_lblVersion->setText(QStringLiteral("1.2"));
@@ -247,12 +305,19 @@ bool frmWizard::Startup() {
                          ? QFile::decodeName(QByteArray::fromStdString(DefaultCatalogue(PathBytes(m_appPath))))
                          : QFileInfo(m_options.cataloguePath).absoluteFilePath();
     const bool haveFolder = DecideOutputFolder();
-    m_controller->Assemble(PathBytes(m_dataFilePath), PathBytes(m_outputFolder), PathBytes(m_appPath));
 
-    for (const WizardStep step : kWizardSteps)
-        PlacePage(step, false);
-
+    // The first page is painted before the others are built, the history opened and the verdict rules read: the
+    // introduction needs none of them, and they follow as soon as it is on screen. A wizard that opens on the sites
+    // page needs them all first.
+    const bool skipIntro = ReadIntroductionScreen() == QLatin1String(kShowIntroValue);
+    if (skipIntro)
+        BuildPages();
+    for (const WizardStep step : kWizardSteps) {
+        if (m_pages[StepIndex(step)] != nullptr)
+            PlacePage(step, false);
+    }
     ApplyStringTableCaptions(*this);
+    m_captionsApplied = true;
 
     // Nothing works without the catalogue: after its message the program ends rather than open an empty wizard. Found
     // in none of its places, the message names them all and the option that names one.
@@ -261,44 +326,37 @@ bool frmWizard::Startup() {
             {"Error", CatalogueNotFoundText(DefaultCatalogueCandidates(PathBytes(m_appPath))), MessageIcon::None});
         return false;
     }
-    if (!m_controller->Open(m_options.historyPath))
+    // One that cannot be read (missing, no regular file, no header) has had the reader's message.
+    SiteDataFile catalogue(PathBytes(m_dataFilePath), *this, DataFileKey);
+    (void)catalogue.ReadDataFileVersion();
+    if (catalogue.LastReadFailed())
         return false;
-    Run()->AddObserver(*m_announcer);
-    m_historyAssist->OfferRememberedPadUrls();
-    MakeHandFinisher();
+    if (!haveFolder || !QDir().mkpath(m_outputFolder) || !CanWriteInto(m_outputFolder)) {
+        ShowMessage({"Program end", " Error accessing file system, please restart application !", MessageIcon::Error});
+        return false;
+    }
+    m_startupPassed = true;
 
-    if (ReadIntroductionScreen() == QLatin1String(kShowIntroValue)) {
+    if (skipIntro) {
+        if (!OpenRun())
+            return false;
         m_intro->SkipBox()->setChecked(true);
         GoToStep(WizardStep::Sites);
     } else {
         GoToStep(WizardStep::Intro);
     }
 
-    if (!haveFolder || !QDir().mkpath(m_outputFolder) || !CanWriteInto(m_outputFolder)) {
-        ShowMessage({"Program end", " Error accessing file system, please restart application !", MessageIcon::Error});
-        return false;
-    }
-    m_submission->SetOutputNote(m_outputDiverted ? QDir::toNativeSeparators(m_outputFolder) : QString());
-    {
-        // Shown as stored, not stored again.
-        const QSignalBlocker quiet(m_submission->SitesAtOnce());
-        m_submission->SitesAtOnce()->setValue(ReadSitesAtOnce());
-    }
-
-    const bool versionSupported = m_controller->VersionSupported();
-    Run()->ResetSubmissionPage();
     // Where the author left it, when that place is on a screen present now; else in the middle of the main screen.
     QRect centred(QPoint(), size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         centred.moveCenter(screen->availableGeometry().center());
     RestoreWindowPlace(*this, QStringLiteral("Wizard"), centred);
     m_started = true;
-    m_offerToContinue = versionSupported;
     return true;
 }
 
 void frmWizard::PlacePage(WizardStep step, bool inView) {
-    QWidget* page = Page(step);
+    QWidget* page = m_pages[StepIndex(step)];
     const QRect place = TwipsRect(kPagePlaces[StepIndex(step)]);
     page->move(inView ? place.left() : kOutOfView, place.top());
     // Out of view is also hidden, so that Tab never wanders onto a page that cannot be seen.
@@ -356,7 +414,7 @@ void frmWizard::UpdateCaption(WizardStep step) {
 void frmWizard::UpdateNavButtons(WizardStep step) {
     m_currentStep = step;
     // While the engine works the author can neither leave the run nor end the program by Cancel.
-    const bool idle = m_submission->RunIdle();
+    const bool idle = m_submission == nullptr || m_submission->RunIdle();
     m_cmdNav[1]->setEnabled(idle);
     m_cmdNav[2]->setEnabled(idle && StepBefore(step).has_value());
     m_cmdNav[3]->setEnabled(Page(step)->CanGoOn());
@@ -395,6 +453,7 @@ void frmWizard::RunNavAction(int index) {
             GoToStep(*before);
         return;
     case 3: {
+        Complete();
         if (!Page(m_currentStep)->MayLeave(*this))
             return;
         Page(m_currentStep)->Leave();
@@ -453,7 +512,7 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
 void frmWizard::closeEvent(QCloseEvent* event) {
     if (m_started && isVisible())
         SaveWindowPlace(*this, QStringLiteral("Wizard"));
-    if (!m_controller->MayCloseNow()) {
+    if (m_controller != nullptr && !m_controller->MayCloseNow()) {
         // Sites are being fetched on the worker: the run stops once they are done, out of sight, and the window
         // closes when the run has returned.
         CloseOtherWindows();
@@ -470,18 +529,23 @@ void frmWizard::paintEvent(QPaintEvent* event) {
     if (m_started && !m_firstPaintReported) {
         m_firstPaintReported = true;
         QMetaObject::invokeMethod(this, &frmWizard::FirstPageShown, Qt::QueuedConnection);
-        // A run cut short is offered once the window is there to be seen behind the question: Yes takes the wizard
-        // to that run's submission page, ready to go on.
-        if (m_offerToContinue) {
-            m_offerToContinue = false;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // A window closed before it got here needs nothing more.
+                if (!isVisible())
+                    return;
+                Complete();
+                emit Completed();
+                // A run cut short is offered once the window is there to be seen behind the question: Yes takes the
+                // wizard to that run's submission page, ready to go on.
+                if (m_offerToContinue) {
+                    m_offerToContinue = false;
                     if (m_controller->OfferToContinueLastRun())
                         GoToStep(WizardStep::Submission);
-                },
-                Qt::QueuedConnection);
-        }
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -517,14 +581,17 @@ void frmWizard::OnSelectButton(int index) {
 }
 
 SubmissionRun* frmWizard::Run() const {
+    Complete();
     return m_controller->Run();
 }
 
 RunHistory* frmWizard::History() const {
+    Complete();
     return m_controller->History();
 }
 
 bool frmWizard::SitesPending() const {
+    Complete();
     return m_controller->SitesPending();
 }
 
@@ -533,6 +600,7 @@ QWidget* frmWizard::Viewer() const {
 }
 
 QString frmWizard::LastAnnouncement() const {
+    Complete();
     return m_announcer->LastAnnouncement();
 }
 

@@ -77,11 +77,27 @@ public:
     [[nodiscard]] HelpWindow* Help() const { return m_help.data(); }
 
     [[nodiscard]] WizardStep CurrentStep() const override { return m_currentStep; }
-    [[nodiscard]] WizardPage* Page(WizardStep step) const override { return m_pages[StepIndex(step)]; }
-    [[nodiscard]] SitesPage& Sites() const override { return *m_sites; }
-    [[nodiscard]] SubmissionPage& Submission() const override { return *m_submission; }
+    // The pages after the first are built when first asked for, or as soon as the first page has been painted.
+    [[nodiscard]] WizardPage* Page(WizardStep step) const override {
+        if (step != WizardStep::Intro)
+            BuiltPages();
+        return m_pages[StepIndex(step)];
+    }
+    [[nodiscard]] SitesPage& Sites() const override {
+        BuiltPages();
+        return *m_sites;
+    }
+    [[nodiscard]] SubmissionPage& Submission() const override {
+        BuiltPages();
+        return *m_submission;
+    }
     // The author's answers, as the pages hold them now.
-    [[nodiscard]] const AuthorAnswers& Answers() const { return *m_answers; }
+    [[nodiscard]] const AuthorAnswers& Answers() const {
+        BuiltPages();
+        return *m_answers;
+    }
+    // Whether every page is built and, after start-up, the run, its history and its verdict rules are open.
+    [[nodiscard]] bool IsComplete() const { return m_pagesBuilt && m_runOpened; }
     [[nodiscard]] bool FinishAllowed() const { return m_finishAllowed; }
     [[nodiscard]] bool SitesPending() const;
     [[nodiscard]] QString AppPath() const { return m_appPath; }
@@ -111,6 +127,8 @@ public:
 signals:
     // The first page has been painted (used to measure start-up).
     void FirstPageShown();
+    // After the first page: the other pages are built and the run is open.
+    void Completed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +138,15 @@ protected:
 
 private:
     void BuildHeader();
+    // The pages after the introduction, the author's answers and the parts that work on them. No file is read.
+    void BuildPages();
+    // The run: the catalogue, the verdict rules and the history, opened once start-up has passed. False when the
+    // catalogue could not be read after all (its message has been shown).
+    bool OpenRun();
+    // BuildPages for the accessors, which may be asked before the pages are there.
+    void BuiltPages() const;
+    // Both of the above, once each.
+    void Complete() const;
     void BuildNavStrip();
     void PlacePage(WizardStep step, bool inView);
     void FocusFirstField(WizardStep step);
@@ -160,6 +187,11 @@ private:
     bool m_started = false;
     bool m_firstPaintReported = false;
     bool m_offerToContinue = false; // start-up asks about a run cut short once the first page is painted
+    bool m_pagesBuilt = false;
+    bool m_captionsApplied = false; // start-up's caption pass has been made
+    bool m_startupPassed = false;   // start-up found the catalogue and the output folder usable
+    bool m_runOpened = false;
+    QString m_webAddress;
 
     WaitMessage m_wait;
     QPointer<HelpWindow> m_help;

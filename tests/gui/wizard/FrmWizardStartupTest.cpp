@@ -5,6 +5,7 @@
 #include "wizard/StringTable.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,6 +70,7 @@ TEST_F(StartupTest, ThePassGivesButtonsAndPagesTheirTextsWhateverTheDesignSaid) 
     options.messageBoxes = &boxes;
     options.connectivity = &connectivity;
     wizard = std::make_unique<frmWizard>(options);
+    (void)wizard->Page(WizardStep::Finished); // builds the pages after the first
     for (const char* name : {"cmdNav1", "cmdNav2", "cmdNav3", "cmdNav4"})
         Button(name)->setText(QStringLiteral("design"));
     for (int step = 0; step < 6; ++step)
@@ -203,6 +205,89 @@ TEST_F(StartupTest, AHistoryThatCannotBeOpenedIsSaidOnceAndTheWizardGoesOn) {
     Click("btnSelect3");
     EXPECT_EQ(boxes.Texts().back(), "The run history cannot be read, so the sites that failed are not known.");
     EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// The introduction is painted before anything else is built or opened: the other pages, the history and the run
+// follow its first painting, in that order, without a message of their own.
+class DeferredStartTest : public StartupTest {
+protected:
+    // Start() without its wait for the rest.
+    bool StartOnly() {
+        WizardOptions options;
+        options.cataloguePath = QString::fromStdString((folder.Path() / "projenc.ini").string());
+        options.outputFolder = QString::fromStdString(folder.Folder() + "out");
+        options.historyPath = HistoryPath();
+        options.connectivity = &connectivity;
+        options.messageBoxes = &boxes;
+        wizard = std::make_unique<frmWizard>(options);
+        return wizard->Startup();
+    }
+    [[nodiscard]] bool Built(const char* name) const { return wizard->findChild<QWidget*>(QLatin1String(name)); }
+    [[nodiscard]] bool HistoryFileExists() const { return QFileInfo::exists(HistoryPath()); }
+};
+
+TEST_F(DeferredStartTest, TheRestFollowsTheFirstPaintOfTheIntroduction) {
+    ASSERT_TRUE(StartOnly());
+    std::vector<std::string> order;
+    QObject::connect(wizard.get(), &frmWizard::FirstPageShown, [&] {
+        order.push_back("shown");
+        EXPECT_FALSE(wizard->IsComplete());
+    });
+    QObject::connect(wizard.get(), &frmWizard::Completed, [&] { order.push_back("complete"); });
+    EXPECT_FALSE(wizard->IsComplete());
+    EXPECT_TRUE(Built("fraStep0"));
+    for (const char* page : {"fraStep1", "fraStep2", "fraStep3", "fraStep4", "fraStep5"})
+        EXPECT_FALSE(Built(page)) << page;
+    EXPECT_FALSE(HistoryFileExists());
+    wizard->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return wizard->IsComplete(); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"shown", "complete"}));
+    EXPECT_NE(wizard->History(), nullptr);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tarvelin - Introduction"));
+    EXPECT_EQ(Find<QGroupBox>("fraStep4")->title(), QStringLiteral("Step 4"));
+    EXPECT_FALSE(Find("fraStep4")->isVisible());
+    EXPECT_TRUE(Find<QLabel>("lblClosing")->text().endsWith(QString::fromLatin1(kDefaultWebAddress)));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Next pressed before the first paint (a script, or a very fast hand) builds and opens what the next page needs.
+TEST_F(DeferredStartTest, NextBeforeTheFirstPaintStillFindsTheSites) {
+    ASSERT_TRUE(StartOnly());
+    wizard->RunNavAction(3);
+    EXPECT_TRUE(wizard->IsComplete());
+    EXPECT_EQ(wizard->CurrentStep(), WizardStep::Sites);
+    EXPECT_EQ(ListCount(), 3);
+    EXPECT_NE(wizard->History(), nullptr);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A window closed as soon as its first page is painted (as `--exit-when-shown` does) builds nothing more, and goes
+// without a fault.
+TEST_F(DeferredStartTest, AWindowClosedOnItsFirstPaintBuildsNothingMore) {
+    ASSERT_TRUE(StartOnly());
+    bool shown = false;
+    QObject::connect(wizard.get(), &frmWizard::FirstPageShown, [&] {
+        shown = true;
+        wizard->close();
+    });
+    wizard->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_FALSE(wizard->IsComplete());
+    EXPECT_FALSE(Built("fraStep1"));
+    EXPECT_FALSE(HistoryFileExists());
+    wizard.reset();
+}
+
+// An unsupported catalogue version is told once the run is open, after the first paint.
+TEST_F(DeferredStartTest, TheVersionMessageComesAfterTheFirstPaint) {
+    WriteCatalogue(CatalogueLines(3, "http://127.0.0.1:9", "1.3"));
+    ASSERT_TRUE(StartOnly());
+    EXPECT_TRUE(boxes.shown.empty());
+    wizard->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return wizard->IsComplete(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kVersionText});
 }
 
 TEST_F(StartupTest, TheSkipBoxStoresTheChoice) {

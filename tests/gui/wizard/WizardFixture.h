@@ -158,8 +158,11 @@ protected:
             options.openReport = [this](const QString& path) { openedReports.push_back(path); };
         wizard = std::make_unique<frmWizard>(options);
         const bool started = wizard->Startup();
-        if (started)
+        if (started) {
             wizard->show();
+            // The other pages follow the first one's painting.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return wizard->IsComplete(); }));
+        }
         return started;
     }
 
