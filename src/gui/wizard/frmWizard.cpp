@@ -128,8 +128,10 @@ void frmWizard::BuildPages() {
     m_finished = new FinishedPage(this);
     m_pages = {m_intro, m_sites, m_categories, m_affiliates, m_submission, m_finished};
     for (const WizardStep step : kWizardSteps) {
-        if (step != WizardStep::Intro)
+        if (step != WizardStep::Intro) {
+            Page(step)->setGeometry(TwipsRect(kPagePlaces[StepIndex(step)]));
             PlacePage(step, false);
+        }
     }
     m_finished->SetWebAddress(m_webAddress);
     m_answers = std::make_unique<AuthorAnswers>(*m_sites, *m_categories, *m_affiliates);

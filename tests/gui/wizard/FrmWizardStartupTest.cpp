@@ -248,6 +248,15 @@ TEST_F(DeferredStartTest, TheRestFollowsTheFirstPaintOfTheIntroduction) {
     EXPECT_FALSE(Find("fraStep4")->isVisible());
     EXPECT_TRUE(Find<QLabel>("lblClosing")->text().endsWith(QString::fromLatin1(kDefaultWebAddress)));
     EXPECT_TRUE(boxes.shown.empty());
+    // Built later, each page still takes its own place in the window.
+    for (const WizardStep step : kWizardSteps) {
+        SCOPED_TRACE(StepName(step));
+        wizard->GoToStep(step);
+        const QRect place = Find(("fraStep" + std::to_string(StepIndex(step))).c_str())->geometry();
+        EXPECT_TRUE(wizard->rect().contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                                    << place.height();
+        EXPECT_GE(place.width(), wizard->width() * 9 / 10);
+    }
 }
 
 // Next pressed before the first paint (a script, or a very fast hand) builds and opens what the next page needs.
