@@ -1,7 +1,6 @@
 #include "WizardLook.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QStringList>
 
 static void InitWizardResources() {
@@ -17,10 +16,10 @@ void EnsureWizardResources() {
 
 namespace {
 
-// The first of `families` that is installed, alone. Handed a list whose first face is missing, Qt asks fontconfig for
-// that face's own substitutes (a full sort of every installed face, a few hundred microseconds each time) before it
-// looks at the rest of the list, and may then settle on fontconfig's choice instead of ours. Naming the face that
-// will be drawn keeps our order and lets every role that ends on the same face share its font.
+// The first of `families` that is installed, alone. Handed a list whose first face is missing, Qt asks fontconfig
+// for that face's substitutes (a sort of every installed face, some hundreds of microseconds) before it tries the
+// next one: nine such sorts before the first page was painted. The face drawn is the same; roles that end on the
+// same face now also share it.
 QStringList InstalledFace(std::initializer_list<QString> families) {
     static const QStringList installed = QFontDatabase::families();
     for (const QString& family : families) {
@@ -71,27 +70,12 @@ QFont WizardFont(WizardFontRole role) {
     return font;
 }
 
-namespace {
-
-// A PNG of the bundled resources, read by Qt's own PNG reader. QPixmap's loader would first load every installed
-// image plug-in (GIF, ICO, JPEG, and libjpeg with it) to ask each whether it reads PNG better: a few milliseconds of
-// every start for a picture whose format is known.
-QPixmap BundledPng(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
-
-} // namespace
-
 QPixmap LogoPicture() {
-    // Shown three times (header, first and last page); read once.
-    static const QPixmap logo = BundledPng(QStringLiteral(":/tarvelin/logo.png"));
-    return logo;
+    return QPixmap(QStringLiteral(":/tarvelin/logo.png"));
 }
 
 QPixmap IconPicture() {
-    return BundledPng(QStringLiteral(":/tarvelin/icon.png"));
+    return QPixmap(QStringLiteral(":/tarvelin/icon.png"));
 }
 
 } // namespace tarvelin
