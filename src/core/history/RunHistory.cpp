@@ -24,11 +24,17 @@ namespace tarvelin {
 
 namespace {
 
+// Which outcomes count as an attempt at the site (a row that was none never hides the outcome before it), and which
+// show that the site took the PAD file. Written once here: migration 6 indexes exactly these conditions, and SQLite
+// uses a partial index only for a query whose condition is the index's own.
+#define TARVELIN_AN_ATTEMPT "status NOT IN ('skipped', 'pending', 'submitting', 'not_submitted')"
+#define TARVELIN_TAKEN "(status = 'done' OR hand_verdict IN ('accepted', 'already listed'))"
+
 // Each step takes the schema from the version before it to its own version. A new version is a new step at the end;
 // a step that has shipped never changes, since databases out there were made by it. Times are unix seconds (UTC);
 // texts are stored byte for byte as the engine has them; a status is stored under its StatusKey.
-// An outcome keeps its run's PAD URL: "the last outcome of each site for a PAD URL" is then one scan of
-// site_outcomes_by_pad_url, which holds every column that question needs (the id is in every index), in site order.
+// An outcome keeps its run's PAD URL: "the last outcome of each site for a PAD URL" is then a walk over one index
+// (since version 6 the partial index of its condition, a few seeks a site; before, all of site_outcomes_by_pad_url).
 struct Migration {
     int version;
     const char* sql;
@@ -107,12 +113,31 @@ ALTER TABLE runs ADD COLUMN output_folder TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN hand_verdict TEXT NOT NULL DEFAULT '';
 ALTER TABLE site_outcomes ADD COLUMN hand_given INTEGER NOT NULL DEFAULT 0;
 )sql"},
+    // Each site's latest attempt and latest acceptance for a PAD URL, found with a few index seeks per site: read
+    // before every run's first request, they were a scan of every outcome the PAD URL ever had (tens of milliseconds
+    // after a year of runs).
+    // The condition's columns are in the index too, so that a seek never reads the outcome's row to check them. The
+    // index these two replace served only those questions.
+    {6, "CREATE INDEX site_outcomes_attempts ON site_outcomes (pad_url, site, id, status) WHERE " TARVELIN_AN_ATTEMPT
+        ";\nCREATE INDEX site_outcomes_taken ON site_outcomes (pad_url, site, id, status, hand_verdict) WHERE "
+        TARVELIN_TAKEN ";\nDROP INDEX site_outcomes_by_pad_url;\n"},
 };
 
 constexpr int kSchemaVersion = std::size(kMigrations);
+// Read without writing, a file of this version or later is read as it is: version 6 only added indexes.
+constexpr int kOldestReadableSchema = 5;
 
-// Statuses that are no attempt at the site: a row recorded with one of them never hides the outcome before it.
-constexpr const char* kNotAnAttempt = "('skipped', 'pending', 'submitting', 'not_submitted')";
+// The latest outcome of each site for the PAD URL ?1 among those that meet `condition` (one of the two above), as
+// `columns` of site_outcomes o and runs r: a walk over the sites in that condition's index, each site's latest
+// outcome its highest id there. Rows come in site order.
+std::string LatestOfEachSite(const char* condition, const char* columns) {
+    const std::string where = std::string("pad_url = ?1 AND ") + condition;
+    return "WITH RECURSIVE sites(site) AS (SELECT MIN(site) FROM site_outcomes WHERE " + where +
+           " UNION ALL SELECT (SELECT MIN(site) FROM site_outcomes WHERE " + where +
+           " AND site > sites.site) FROM sites WHERE sites.site IS NOT NULL) SELECT " + columns +
+           " FROM sites JOIN site_outcomes o ON o.id = (SELECT MAX(id) FROM site_outcomes WHERE " + where +
+           " AND site = sites.site) JOIN runs r ON r.id = o.run_id ORDER BY o.site";
+}
 
 constexpr const char* kRunColumns = "r.id, r.started, r.ended, r.pad_url, r.catalogue, r.first_time, r.cat1, r.cat2, "
                                     "r.cat3, r.cat4, r.id_regnow, r.id_shareit, r.id_sellshareware, r.id_esellerate, "
@@ -141,6 +166,18 @@ std::string ReasonOf(sqlite3* db, int code) {
     // The connection's message is the more precise ("no such table: runs"); a failed bind may leave none.
     const std::string message = db != nullptr ? sqlite3_errmsg(db) : "";
     return message.empty() || message == "not an error" ? sqlite3_errstr(code) : message;
+}
+
+// PRAGMA quick_check: "" when the file is whole, else what is wrong with it.
+std::string DamageIn(sqlite3* db) {
+    SqlStatement check(db, "PRAGMA quick_check(1)");
+    if (!check.Ok())
+        return ReasonOf(db, SQLITE_ERROR);
+    if (const int code = check.Step(); code != SQLITE_ROW)
+        return ReasonOf(db, code);
+    if (const std::string verdict = check.Text(0); verdict != "ok")
+        return "the file is damaged: " + verdict;
+    return {};
 }
 
 // The result code of the last statement that failed on this thread: a busy database is told apart from a broken one.
@@ -214,9 +251,9 @@ struct RunHistory::Writes {
 
 // What the engine's thread tells the writer, in order: a run's start (with its answers), a site's outcome, its end.
 struct RunHistory::Job {
-    enum class Kind { Create, Start, Reached, Outcome, End };
+    enum class Kind { Create, Check, Start, Reached, Outcome, End };
     Kind kind = Kind::Outcome;
-    std::string path;           // Create
+    std::string path;           // Create, Check
     int rowCount = 0;           // Start; Reached: the rows started so far
     std::int64_t continued = 0; // Start: the run it continues, 0 for a new one
     RunAnswers answers;         // Start
@@ -340,7 +377,8 @@ void RunHistory::WriterLoop() {
             // is made at once (a run's first requests are on their way meanwhile).
             const auto woken = std::chrono::steady_clock::now();
             while (!(m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
-                     m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End)) {
+                     m_queue.front().kind == Job::Kind::Create || m_queue.front().kind == Job::Kind::Check ||
+                     m_queue.back().kind == Job::Kind::End)) {
                 const auto until = woken + (m_startQueued ? kStartSlice : kBatchSlice);
                 if (std::chrono::steady_clock::now() >= until)
                     break;
@@ -350,8 +388,19 @@ void RunHistory::WriterLoop() {
             m_startQueued = false;
             m_writing = true;
         }
+        // The check of an existing file reads it on a connection of its own, without the lock: the engine's thread
+        // reads the file meanwhile. Nothing is written before it has said the file is whole.
+        std::string damage;
+        if (!batch.empty() && batch.front().kind == Job::Kind::Check) {
+            damage = CheckedFile(batch.front().path);
+            batch.erase(batch.begin());
+        }
         {
             std::lock_guard db(m_dbMutex);
+            if (!damage.empty() && IsOpen()) {
+                Fail(damage);
+                Close();
+            }
             WriteBatch(batch);
         }
         bool givenUp = false;
@@ -404,7 +453,8 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         for (Job& job : batch) {
             switch (job.kind) {
             case Job::Kind::Create:
-                break; // made above
+            case Job::Kind::Check:
+                break; // made or checked before the batch
             case Job::Kind::Start:
                 m_answers = job.answers;
                 BeginRun(job.rowCount, job.continued);
@@ -560,8 +610,17 @@ bool RunHistory::Open(const std::string& path) {
     m_forWriting = true;
     m_newFile = false;
     std::error_code error;
-    if (std::filesystem::exists(path, error) || error)
-        return OpenDatabase(path, true);
+    if (std::filesystem::exists(path, error) || error) {
+        if (!OpenDatabase(path, true))
+            return false;
+        if (m_checkPending) {
+            Job check;
+            check.kind = Job::Kind::Check;
+            check.path = path;
+            Enqueue(std::move(check));
+        }
+        return true;
+    }
     // A new file: its schema and the syncs that make it are the writer's, so that the run's first request need not
     // wait for them. Only its folder is made here, where a failure can still be told by the answer.
     ResetFor(path);
@@ -636,6 +695,10 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return failed(ReasonOf(m_db, code));
     // Another program writing the same history holds it for a while at most; wait for it rather than fail.
     sqlite3_busy_handler(m_db, &RunHistory::OnBusy, this);
+    // Reading each site's latest outcomes walks the sites once and then finds each one's latest row: with SQLite's
+    // own 2 MiB of pages, the second pass read again from the disk what the first had read, on a history of a few
+    // hundred sites. The cache only grows as far as pages are read.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
     // The log is left as it is when the program ends: what was committed is safe in it. The writer folds it into the
     // file while the network is busy instead (see WriteBatch); folding it in at the close would cost every run two
     // syncs of the disk after its last site.
@@ -643,16 +706,8 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_foldLog = forWriting;
 
-    // A damaged file, or one that is no run history, is found now rather than half-way through a run, and before
-    // anything is written to it.
-    SqlStatement check(m_db, "PRAGMA quick_check(1)");
-    if (!check.Ok())
-        return failed(ReasonOf(m_db, SQLITE_ERROR));
-    if (const int code = check.Step(); code != SQLITE_ROW)
-        return failed(ReasonOf(m_db, code));
-    if (const std::string verdict = check.Text(0); verdict != "ok")
-        return failed("the file is damaged: " + verdict);
-    check = SqlStatement(m_db, "SELECT user_version, (SELECT COUNT(*) FROM sqlite_schema) FROM pragma_user_version");
+    // One that is no run history is found now, before anything is written to it.
+    SqlStatement check(m_db, "SELECT user_version, (SELECT COUNT(*) FROM sqlite_schema) FROM pragma_user_version");
     if (!check.Ok())
         return failed(ReasonOf(m_db, SQLITE_ERROR));
     if (const int code = check.Step(); code != SQLITE_ROW)
@@ -664,9 +719,18 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return failed("it was written by a newer version of Tarvelin (schema " + std::to_string(m_version) + ")");
     if (m_version == 0 && !blank)
         return failed("it is a database of another program");
-    if (!forWriting && m_version != 0 && m_version < kSchemaVersion)
+    if (!forWriting && m_version != 0 && m_version < kOldestReadableSchema)
         return failed("its schema is version " + std::to_string(m_version) + "; the next run brings it to " +
                       std::to_string(kSchemaVersion));
+    // A damaged file is found before anything is written to it. Reading every page takes a while on a long history
+    // (30 ms for 17 MB), so a file that is to be written as it is gets looked at by the writer, on a connection of
+    // its own, while the run's first requests go out (see CheckedFile); one that is only read, or whose schema is to
+    // be changed first, now.
+    m_checkPending = forWriting && m_version == kSchemaVersion;
+    if (!m_checkPending) {
+        if (const std::string damage = DamageIn(m_db); !damage.empty())
+            return failed(damage);
+    }
 
     // WAL with synchronous=NORMAL: a commit is an append to the log without a sync; a crash of the program loses
     // nothing committed, a power cut at most the last commits, and readers never block the writer. NORMAL comes
@@ -713,6 +777,19 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
             return failed(ReasonOf(m_db, SQLITE_ERROR));
     }
     return true;
+}
+
+std::string RunHistory::CheckedFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string damage;
+    if (const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr); code != SQLITE_OK) {
+        damage = ReasonOf(db, code);
+    } else {
+        sqlite3_busy_handler(db, &RunHistory::OnBusy, this);
+        damage = DamageIn(db);
+    }
+    sqlite3_close_v2(db);
+    return damage;
 }
 
 bool RunHistory::SwitchToWal() {
@@ -934,7 +1011,7 @@ void RunHistory::RunEnded(const RunSummary&) {
 
 bool RunHistory::Readable() const {
     // A database without a schema yet (opened for reading only) holds no runs.
-    return IsOpen() && m_version == kSchemaVersion;
+    return IsOpen() && m_version >= kOldestReadableSchema;
 }
 
 std::vector<RunListing> RunHistory::Runs(const std::string& padUrl) const {
@@ -1015,13 +1092,10 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
         return outcomes;
     // The latest attempt of each site is the one recorded last (the highest id). Rows that were no attempt (Skipped)
     // are left out before the latest is chosen, so a skip never hides the outcome that caused it.
-    SqlStatement select(m_db, std::string("SELECT o.site, o.site_url, o.status, o.detail, o.http_status, "
-                                          "o.answer_file, o.started, r.program_name, r.program_version, "
-                                          "o.verdict, o.verdict_kind, o.evidence, o.hand_verdict, o.hand_given "
-                                          "FROM site_outcomes o JOIN runs r ON r.id = o.run_id "
-                                          "WHERE o.id IN (SELECT MAX(id) FROM site_outcomes "
-                                          "WHERE pad_url = ?1 AND status NOT IN ") +
-                                  kNotAnAttempt + " GROUP BY site) ORDER BY o.site");
+    SqlStatement select(m_db, LatestOfEachSite(TARVELIN_AN_ATTEMPT,
+                                               "o.site, o.site_url, o.status, o.detail, o.http_status, o.answer_file, "
+                                               "o.started, r.program_name, r.program_version, o.verdict, "
+                                               "o.verdict_kind, o.evidence, o.hand_verdict, o.hand_given"));
     if (!select.Ok()) {
         Fail(ReasonOf(m_db, SQLITE_ERROR));
         return {};
@@ -1059,10 +1133,7 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
     }
 
     // Each site's last "Done": the version it took, which a later failure does not change.
-    SqlStatement taken(m_db, "SELECT o.site, o.started, r.program_name, r.program_version "
-                             "FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN "
-                             "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND (status = 'done' OR "
-                             "hand_verdict IN ('accepted', 'already listed')) GROUP BY site)");
+    SqlStatement taken(m_db, LatestOfEachSite(TARVELIN_TAKEN, "o.site, o.started, r.program_name, r.program_version"));
     if (!taken.Ok()) {
         Fail(ReasonOf(m_db, SQLITE_ERROR));
         return {};
@@ -1225,10 +1296,9 @@ HandVerdictResult RunHistory::GiveVerdictByHand(const std::string& padUrl, const
     int changed = 0;
     const bool written = Write([&] {
         // The latest attempt, as LastOutcomes picks it; a row that was no attempt is never given a verdict.
-        SqlStatement update(m_db, std::string("UPDATE site_outcomes SET hand_verdict = ?3, hand_given = ?4 WHERE id = "
-                                              "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND site = ?2 "
-                                              "AND status NOT IN ") +
-                                      kNotAnAttempt + ")");
+        SqlStatement update(m_db, "UPDATE site_outcomes SET hand_verdict = ?3, hand_given = ?4 WHERE id = "
+                                  "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND site = ?2 AND "
+                                  TARVELIN_AN_ATTEMPT ")");
         if (!update.Ok())
             return ReasonOf(m_db, SQLITE_ERROR);
         update.BindText(1, padUrl);

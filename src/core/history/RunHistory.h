@@ -172,6 +172,8 @@ private:
     // Closes what was open and clears the failure state before `path` is opened.
     void ResetFor(const std::string& path);
     bool OpenDatabase(const std::string& path, bool forWriting);
+    // What is wrong with the file at `path` ("" when it is whole), read on a connection of its own.
+    [[nodiscard]] std::string CheckedFile(const std::string& path);
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
@@ -217,6 +219,7 @@ private:
     // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's
     // thread's; reads then need not wait for the writer to make the file).
     bool m_newFile = false;
+    bool m_checkPending = false; // the writer checks the file before its first write
     // Inside the writer's batch, one transaction holds every write; the first failure ends the batch.
     bool m_inBatch = false;
     std::string m_batchFailure;

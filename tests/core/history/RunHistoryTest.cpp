@@ -254,9 +254,6 @@ TEST_F(RunHistoryTest, AnUnusableFileIsReportedOnceAndNothingIsRecorded) {
     std::mt19937 random(7);
     for (char& c : noise)
         c = static_cast<char>(random());
-    std::string pageDamaged = valid;
-    for (std::size_t i = 2 * 4096; i < 3 * 4096; ++i)
-        pageDamaged[i] = static_cast<char>(random());
 
     struct Case {
         std::string name;
@@ -267,7 +264,6 @@ TEST_F(RunHistoryTest, AnUnusableFileIsReportedOnceAndNothingIsRecorded) {
         {"random bytes", [&] { return dir.Write("noise.sqlite3", noise).string(); }, "(file is not a database)"},
         {"truncated database", [&] { return dir.Write("cut.sqlite3", valid.substr(0, valid.size() / 2)).string(); },
          "(database disk image is malformed)"},
-        {"a damaged page", [&] { return dir.Write("page.sqlite3", pageDamaged).string(); }, "(the file is damaged: "},
         {"written by a newer version",
          [&] {
              const auto path = dir.Write("newer.sqlite3", "");
@@ -320,6 +316,35 @@ TEST_F(RunHistoryTest, AnUnusableFileIsReportedOnceAndNothingIsRecorded) {
             EXPECT_TRUE(ReadFile(path) == before) << "the file was changed";
         }
     }
+}
+
+// A damaged page deep in the file is found by the writer before its first write, while the run's first requests
+// go out: the run goes on without the history, said once, and the file is left as it was.
+TEST_F(RunHistoryTest, ADamagedFileIsFoundBeforeItsFirstWriteAndLeftAsItWas) {
+    const std::string valid = ValidHistoryBytes(dir.Path() / "valid.sqlite3");
+    std::string damaged = valid;
+    std::mt19937 random(7);
+    for (std::size_t i = 2 * 4096; i < 3 * 4096; ++i)
+        damaged[i] = static_cast<char>(random());
+    const std::string path = dir.Write("page.sqlite3", damaged).string();
+
+    RecordingMessageSink told;
+    RunHistory history(told);
+    EXPECT_TRUE(history.Open(path));
+    history.SetRunAnswers(Answers());
+    history.RunStarted(2);
+    history.SiteFinished(Finished(0, "Alpha", {SiteStatus::Done, "", 200, ""}));
+    history.SiteFinished(Finished(1, "Beta", {SiteStatus::Done, "", 200, ""}));
+    history.RunEnded(RunSummary{});
+    history.WaitUntilWritten();
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(told.messages[0].text.starts_with("The run history " + path + " cannot be used (the file is damaged: "))
+        << told.messages[0].text;
+    EXPECT_TRUE(history.RecordingFailed());
+    EXPECT_FALSE(history.IsOpen());
+    EXPECT_TRUE(history.LastOutcomes(kPad).empty());
+    EXPECT_TRUE(ReadFile(path) == damaged) << "the file was changed";
 }
 
 TEST_F(RunHistoryTest, AWriteThatFailsMidRunIsReportedOnceAndNothingMoreIsRecorded) {
@@ -468,6 +493,111 @@ TEST_F(RunHistoryTest, TheLastOutcomeOfASiteIsItsLastAttemptNotASkip) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// Each site's last attempt and last acceptance are read through indexes made for just those questions. Over many
+// runs of mixed outcomes (skips, failures, acceptances given by hand, another PAD URL between them) they are the
+// rows a reading of every outcome picks.
+TEST_F(RunHistoryTest, EachSitesLastAttemptAndAcceptanceAreThoseOfAFullReading) {
+    const std::string other = "http://127.0.0.1/other.xml";
+    const SiteStatus statuses[] = {SiteStatus::Done, SiteStatus::NoResponse, SiteStatus::SiteError,
+                                   SiteStatus::Skipped, SiteStatus::Done, SiteStatus::Stopped};
+    std::mt19937 random(11);
+    {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        for (int run = 1; run <= 40; ++run) {
+            const std::string pad = run % 5 == 0 ? other : kPad;
+            std::vector<std::string> names;
+            for (int site = 0; site < 12; ++site) {
+                if (random() % 4 != 0)
+                    names.push_back("Site " + std::to_string(site));
+            }
+            RunAnswers answers = Answers(pad, names);
+            answers.programVersion = "1." + std::to_string(run);
+            history.SetRunAnswers(answers);
+            history.RunStarted(static_cast<int>(names.size()));
+            for (std::size_t row = 0; row < names.size(); ++row) {
+                const SiteStatus status = statuses[random() % std::size(statuses)];
+                const std::string detail = "run " + std::to_string(run) + " row " + std::to_string(row);
+                history.SiteFinished(Finished(static_cast<int>(row), names[row], {status, detail, 200, ""},
+                                              "2026-12-16 20:55:01", 1.0, static_cast<int>(names.size())));
+            }
+            history.RunEnded(RunSummary{});
+            if (run % 7 == 0)
+                (void)history.GiveVerdictByHand(kPad, "Site 3", run % 2 == 0 ? Verdict::Accepted : Verdict::Refused);
+        }
+        history.WaitUntilWritten();
+    }
+    // What the reading must give, by the definition: the highest id among a site's attempts, and among its "Done"
+    // rows and acceptances given by hand.
+    SqlFile sql(Path());
+    const Rows lastAttempts = sql.Rows(
+        "SELECT o.site, o.detail FROM site_outcomes o WHERE o.id IN (SELECT MAX(id) FROM site_outcomes WHERE pad_url = '" +
+        kPad + "' AND status NOT IN ('skipped', 'pending', 'submitting', 'not_submitted') GROUP BY site) ORDER BY o.site");
+    const Rows lastTaken = sql.Rows(
+        "SELECT o.site, r.program_version FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN (SELECT "
+        "MAX(id) FROM site_outcomes WHERE pad_url = '" +
+        kPad + "' AND (status = 'done' OR hand_verdict IN ('accepted', 'already listed')) GROUP BY site) ORDER BY o.site");
+    ASSERT_EQ(lastAttempts.size(), 12u);
+
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(Path()));
+    Rows attempts, taken;
+    for (const LastOutcome& last : history.LastOutcomes(kPad)) {
+        attempts.push_back(last.site + "|" + last.outcome.detail);
+        if (last.taken)
+            taken.push_back(last.site + "|" + last.takenVersion);
+    }
+    EXPECT_EQ(attempts, lastAttempts);
+    EXPECT_EQ(taken, lastTaken);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A history of the version before is read as it is without writing (that version only lacked two indexes), and is
+// brought to this version, indexes and all, by the next run; one older than that is refused until a run brings it on.
+TEST_F(RunHistoryTest, AFileOfTheVersionBeforeIsReadAsItIsAndIndexedByTheNextRun) {
+    {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        Record(history, kPad, {{"Alpha", {SiteStatus::Done, "", 200, ""}}, {"Beta", {SiteStatus::NoResponse, "", 0, ""}}},
+               "2026-12-16 20:55:01");
+    }
+    const auto indexes = [&] {
+        return SqlFile(Path()).Rows("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE "
+                                    "'site_outcomes_%' ORDER BY name");
+    };
+    {
+        SqlFile sql(Path());
+        sql.Exec("DROP INDEX site_outcomes_attempts; DROP INDEX site_outcomes_taken; CREATE INDEX "
+                 "site_outcomes_by_pad_url ON site_outcomes (pad_url, site, status); PRAGMA user_version = 5");
+    }
+    {
+        RunHistory reader(messages);
+        ASSERT_TRUE(reader.OpenForReading(Path()));
+        const std::vector<LastOutcome> last = reader.LastOutcomes(kPad);
+        ASSERT_EQ(last.size(), 2u);
+        EXPECT_EQ(last[0].site, "Alpha");
+        EXPECT_TRUE(last[0].taken);
+        EXPECT_EQ(last[1].outcome.status, SiteStatus::NoResponse);
+        EXPECT_EQ(indexes(), (Rows{"site_outcomes_by_pad_url"}));
+    }
+    {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        EXPECT_EQ(history.LastOutcomes(kPad).size(), 2u);
+    }
+    EXPECT_EQ(SqlFile(Path()).Value("PRAGMA user_version"), std::to_string(HistorySchemaVersion()));
+    EXPECT_EQ(indexes(), (Rows{"site_outcomes_attempts", "site_outcomes_taken"}));
+    EXPECT_TRUE(messages.messages.empty());
+
+    SqlFile(Path()).Exec("PRAGMA user_version = 4");
+    RunHistory reader(messages);
+    EXPECT_FALSE(reader.OpenForReading(Path()));
+    EXPECT_NE(reader.Error().find("its schema is version 4; the next run brings it to " +
+                                  std::to_string(HistorySchemaVersion())),
+              std::string::npos)
+        << reader.Error();
+}
+
 TEST_F(RunHistoryTest, TheSchemaIsMadeFromAnEmptyFileAndKeptOnReopening) {
     const auto path = dir.Path() / "new" / "folder" / "history.sqlite3";
     std::filesystem::create_directories(path.parent_path());
@@ -488,7 +618,7 @@ TEST_F(RunHistoryTest, TheSchemaIsMadeFromAnEmptyFileAndKeptOnReopening) {
         EXPECT_EQ(sql.Value("PRAGMA journal_mode"), "wal");
         EXPECT_EQ(sql.Rows("SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
                   (Rows{"table|run_sites", "table|runs", "index|runs_by_pad_url", "table|site_outcomes",
-                        "index|site_outcomes_by_pad_url"}));
+                        "index|site_outcomes_attempts", "index|site_outcomes_taken"}));
         Record(history, kPad, {{"Alpha", {SiteStatus::Done, "", 200, ""}}}, "2026-12-16 20:55:01");
     }
     // Opened again, the schema is not made a second time and the runs stay.
