@@ -251,9 +251,9 @@ struct RunHistory::Writes {
 
 // What the engine's thread tells the writer, in order: a run's start (with its answers), a site's outcome, its end.
 struct RunHistory::Job {
-    enum class Kind { Create, Check, Start, Reached, Outcome, End };
+    enum class Kind { Create, Start, Reached, Outcome, End };
     Kind kind = Kind::Outcome;
-    std::string path;           // Create, Check
+    std::string path;           // Create
     int rowCount = 0;           // Start; Reached: the rows started so far
     std::int64_t continued = 0; // Start: the run it continues, 0 for a new one
     RunAnswers answers;         // Start
@@ -377,8 +377,7 @@ void RunHistory::WriterLoop() {
             // is made at once (a run's first requests are on their way meanwhile).
             const auto woken = std::chrono::steady_clock::now();
             while (!(m_stopping || m_flushWanted || m_queue.size() >= kBatchJobs ||
-                     m_queue.front().kind == Job::Kind::Create || m_queue.front().kind == Job::Kind::Check ||
-                     m_queue.back().kind == Job::Kind::End)) {
+                     m_queue.front().kind == Job::Kind::Create || m_queue.back().kind == Job::Kind::End)) {
                 const auto until = woken + (m_startQueued ? kStartSlice : kBatchSlice);
                 if (std::chrono::steady_clock::now() >= until)
                     break;
@@ -388,19 +387,8 @@ void RunHistory::WriterLoop() {
             m_startQueued = false;
             m_writing = true;
         }
-        // The check of an existing file reads it on a connection of its own, without the lock: the engine's thread
-        // reads the file meanwhile. Nothing is written before it has said the file is whole.
-        std::string damage;
-        if (!batch.empty() && batch.front().kind == Job::Kind::Check) {
-            damage = CheckedFile(batch.front().path);
-            batch.erase(batch.begin());
-        }
         {
             std::lock_guard db(m_dbMutex);
-            if (!damage.empty() && IsOpen()) {
-                Fail(damage);
-                Close();
-            }
             WriteBatch(batch);
         }
         bool givenUp = false;
@@ -439,7 +427,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         m_foldLog = false; // no earlier program left a log in a new file
         batch.erase(batch.begin());
     }
-    if (!IsOpen() || !m_writes)
+    if (!IsOpen() || !m_writes || !CheckedBeforeWriting())
         return;
     // A batch that meets a busy database is rolled back and tried again whole: what it changed here goes back too.
     const std::int64_t run = m_run;
@@ -453,8 +441,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         for (Job& job : batch) {
             switch (job.kind) {
             case Job::Kind::Create:
-            case Job::Kind::Check:
-                break; // made or checked before the batch
+                break; // made above
             case Job::Kind::Start:
                 m_answers = job.answers;
                 BeginRun(job.rowCount, job.continued);
@@ -610,17 +597,8 @@ bool RunHistory::Open(const std::string& path) {
     m_forWriting = true;
     m_newFile = false;
     std::error_code error;
-    if (std::filesystem::exists(path, error) || error) {
-        if (!OpenDatabase(path, true))
-            return false;
-        if (m_checkPending) {
-            Job check;
-            check.kind = Job::Kind::Check;
-            check.path = path;
-            Enqueue(std::move(check));
-        }
-        return true;
-    }
+    if (std::filesystem::exists(path, error) || error)
+        return OpenDatabase(path, true);
     // A new file: its schema and the syncs that make it are the writer's, so that the run's first request need not
     // wait for them. Only its folder is made here, where a failure can still be told by the answer.
     ResetFor(path);
@@ -723,9 +701,9 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return failed("its schema is version " + std::to_string(m_version) + "; the next run brings it to " +
                       std::to_string(kSchemaVersion));
     // A damaged file is found before anything is written to it. Reading every page takes a while on a long history
-    // (30 ms for 17 MB), so a file that is to be written as it is gets looked at by the writer, on a connection of
-    // its own, while the run's first requests go out (see CheckedFile); one that is only read, or whose schema is to
-    // be changed first, now.
+    // (30 ms for 17 MB), so a file that is to be written as it is is looked at just before its first write (the
+    // writer's first batch, while the run's first requests go out); one that is only read, or whose schema is to be
+    // changed first, now.
     m_checkPending = forWriting && m_version == kSchemaVersion;
     if (!m_checkPending) {
         if (const std::string damage = DamageIn(m_db); !damage.empty())
@@ -779,17 +757,16 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     return true;
 }
 
-std::string RunHistory::CheckedFile(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string damage;
-    if (const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr); code != SQLITE_OK) {
-        damage = ReasonOf(db, code);
-    } else {
-        sqlite3_busy_handler(db, &RunHistory::OnBusy, this);
-        damage = DamageIn(db);
+bool RunHistory::CheckedBeforeWriting() {
+    if (!m_checkPending)
+        return true;
+    m_checkPending = false;
+    if (const std::string damage = DamageIn(m_db); !damage.empty()) {
+        Fail(damage);
+        Close();
+        return false;
     }
-    sqlite3_close_v2(db);
-    return damage;
+    return true;
 }
 
 bool RunHistory::SwitchToWal() {
@@ -855,6 +832,8 @@ bool RunHistory::Write(const std::function<std::string()>& body) {
             m_batchFailure = reason;
         return reason.empty();
     }
+    if (!CheckedBeforeWriting())
+        return false;
     Writes& w = *m_writes;
     t_lastFailure = SQLITE_OK;
     // A transaction that finds the file held can be tried again later with all it holds: the writer does not wait

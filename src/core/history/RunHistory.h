@@ -172,8 +172,8 @@ private:
     // Closes what was open and clears the failure state before `path` is opened.
     void ResetFor(const std::string& path);
     bool OpenDatabase(const std::string& path, bool forWriting);
-    // What is wrong with the file at `path` ("" when it is whole), read on a connection of its own.
-    [[nodiscard]] std::string CheckedFile(const std::string& path);
+    // Before the first write to a file opened as it was: false, after one message, when the file is damaged.
+    bool CheckedBeforeWriting();
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
