@@ -1,6 +1,7 @@
 // The wizard starts without Qt WebEngine and without libcurl: the libraries that its program names in its dynamic
 // section (the NEEDED entries, which the loader loads at every start) hold neither. Only the viewer plug-in links the
-// web engine, and the wizard loads libcurl when it first fetches something; the command line links libcurl.
+// web engine, and the wizard loads libcurl when it first fetches something; the command line links libcurl. Neither
+// program links libxml2.
 
 #include <elf.h>
 
@@ -69,6 +70,10 @@ bool NamesLibcurl(const std::string& library) {
     return library.starts_with("libcurl");
 }
 
+bool NamesLibXml2(const std::string& library) {
+    return library.starts_with("libxml2");
+}
+
 TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
     struct Case {
         const char* name;
@@ -76,6 +81,7 @@ TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
         bool webEngine;
         bool libcurl;
     };
+    // Neither program links libxml2 (and ICU with it): each loads it when it first reads a PAD file or an answer.
     const Case cases[] = {
         {"the wizard", TARVELIN_WIZARD_PROGRAM, false, false},
         // The reader finds them where they are: the plug-in is the viewer, and links the web engine; the command
@@ -94,6 +100,7 @@ TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
             listed += library + " ";
         EXPECT_EQ(std::ranges::any_of(*needed, NamesWebEngine), c.webEngine) << c.path << " needs: " << listed;
         EXPECT_EQ(std::ranges::any_of(*needed, NamesLibcurl), c.libcurl) << c.path << " needs: " << listed;
+        EXPECT_FALSE(std::ranges::any_of(*needed, NamesLibXml2)) << c.path << " needs: " << listed;
     }
 }
 

@@ -108,6 +108,22 @@ TEST_F(PackageTest, EveryProgramHasItsManualPage) {
     }
 }
 
+// The programs load libcurl (the wizard) and libxml2 (both) when they first need them, so the loader's view of what
+// they link misses libxml2: the package names it itself, beside what dpkg-shlibdeps found.
+TEST_F(PackageTest, DependsOnEveryLibraryItsProgramsLoad) {
+    const auto result = test::RunProgram(TARVELIN_DPKG_DEB, {"--field", Deb(), "Depends"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::set<std::string> packages;
+    std::istringstream in(result.out);
+    for (std::string item; std::getline(in, item, ',');) {
+        const std::size_t start = item.find_first_not_of(" \n");
+        if (start != std::string::npos)
+            packages.insert(item.substr(start, item.find_first_of(" (\n", start) - start));
+    }
+    for (const char* package : {"libxml2", "libcurl4", "libsqlite3-0", "libpcre2-8-0"})
+        EXPECT_TRUE(packages.contains(package)) << package << " is missing from: " << result.out;
+}
+
 TEST_F(PackageTest, HasNoMaintainerScripts) {
     // Nothing needs doing when the package is installed or removed: the plug-in is opened by its path, so the linker
     // cache has no business with it.
