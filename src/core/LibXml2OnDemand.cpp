@@ -1,9 +1,10 @@
 // libxml2's functions, for a program that loads libxml2 at its first call into it instead of with the program.
 //
 // libxml2 brings ICU (a large C++ library with a 30 MB table) and liblzma, and a program pays for loading them at
-// every start. Neither program reads XML or HTML before its first page or its first request: the wizard parses a PAD
-// file when the author leaves the sites page, the command line when it checks the PAD file or judges the first answer.
-// So both link this file in place of libxml2; the tests link libxml2 itself. Each function here has libxml2's own
+// every start: the command line loads them for libxml2 alone (the wizard's Qt brings ICU anyway). Neither program
+// reads XML or HTML before its first page or its first request: the wizard parses a PAD file when the author leaves
+// the sites page, the command line when it checks the PAD file or judges the first answer. So both link this file in
+// place of libxml2; the tests link libxml2 itself. Each function here has libxml2's own
 // declaration (from its headers) and forwards to the function of the same name in the library, loaded once, on
 // whichever thread calls first.
 //
