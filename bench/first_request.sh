@@ -9,7 +9,7 @@
 # after the other, in an order reversed from one round to the next, so that a busy moment of the shared machine falls
 # on all of them alike. Ratios are the medians of each round's own ratio. One farm serves every round.
 # Usage: bench/first_request.sh [build-dir]     (default build-bench, configured here without the wizard;
-#        PREBUILT=1 uses the programs in the folder as they are)
+#        PREBUILT=1 uses the programs in the folder as they are; LIGHT=1 traces with a seccomp filter, see below)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-bench}
@@ -65,17 +65,23 @@ SELECT runs.id, runs.pad_url, k, CASE k WHEN 0 THEN 'Alpha Downloads' ELSE 'Benc
 FROM runs, s WHERE runs.id > 1 ORDER BY runs.id, s.k;
 SQL
 
+# strace stops the program at every system call it makes, traced or not: a start that makes many calls (loading
+# libraries, reading a file page by page) is slowed more than the same start untraced. LIGHT=1 traces with a seccomp
+# filter instead, which stops it only at execve and connect: closer to an untraced start.
+TRACE=(strace -f -ttt -e trace=execve,connect)
+[[ ${LIGHT:-0} == 1 ]] && TRACE=(strace --seccomp-bpf -f -ttt -e trace=execve,connect)
+
 # traced KIND: milliseconds from execve to the first connect to the farm.
 traced() {
     local dir=$WORK/r$RANDOM$RANDOM
     mkdir -p "$dir"
     case $1 in
-    curl) strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${CURL[@]}" >/dev/null 2>&1 || true ;;
-    new) strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
+    curl) "${TRACE[@]}" -o "$dir/trace" "${CURL[@]}" >/dev/null 2>&1 || true ;;
+    new) "${TRACE[@]}" -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
         --history "$dir/history.sqlite3" >/dev/null 2>&1 || true ;;
     existing | long)
         copy_history "$WORK/$([[ $1 == long ]] && echo long || echo seed).sqlite3" "$dir/history.sqlite3"
-        strace -f -ttt -e trace=execve,connect -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
+        "${TRACE[@]}" -o "$dir/trace" "${SUBMIT[@]}" --output "$dir" \
             --history "$dir/history.sqlite3" >/dev/null 2>&1 || true
         ;;
     esac
@@ -86,7 +92,7 @@ traced() {
 echo "machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start;" \
     "medians of $ROUNDS rounds"
 echo "commands (FARM: one demo site, DIR and FILE: a folder and a history file of the run's own):"
-echo "  strace -f -ttt -e trace=execve,connect -o TRACE COMMAND, from the first execve to the first connect to the farm"
+echo "  ${TRACE[*]} -o TRACE COMMAND, from the first execve to the first connect to the farm"
 echo "  tarvelin-cli submit --site \"$SITE\" --pad http://127.0.0.1/pad/sample.xml --catalogue FARM/projenc.ini --cat1 0 --cat2 0" \
     "--cat3 0 --cat4 0 --first-time --no-pad-check --resubmit --output DIR --history FILE"
 echo "  $(printf '%q ' "${CURL[@]}" | sed "s#$WORK#DIR#g")"
