@@ -62,6 +62,44 @@ std::optional<std::vector<std::string>> NeededLibraries(const std::string& path)
     return std::vector<std::string>{};
 }
 
+// The names of the symbols a 64-bit ELF file defines in its dynamic symbol table: what another library loaded into
+// the process could bind to instead of its own. nullopt when the file cannot be read.
+std::optional<std::vector<std::string>> ExportedSymbols(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = [&bytes](auto& into, std::size_t offset) {
+        if (offset > bytes.size() || bytes.size() - offset < sizeof into)
+            return false;
+        std::memcpy(&into, bytes.data() + offset, sizeof into);
+        return true;
+    };
+    Elf64_Ehdr header{};
+    if (!read(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return std::nullopt;
+    for (std::size_t index = 0; index < header.e_shnum; ++index) {
+        Elf64_Shdr symbols{};
+        if (!read(symbols, header.e_shoff + index * header.e_shentsize))
+            return std::nullopt;
+        if (symbols.sh_type != SHT_DYNSYM)
+            continue;
+        Elf64_Shdr strings{};
+        if (!read(strings, header.e_shoff + symbols.sh_link * header.e_shentsize))
+            return std::nullopt;
+        std::vector<std::string> defined;
+        for (std::size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol{};
+            if (!read(symbol, symbols.sh_offset + at))
+                return std::nullopt;
+            const std::size_t name = strings.sh_offset + symbol.st_name;
+            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0 || name >= bytes.size())
+                continue;
+            defined.emplace_back(bytes.c_str() + name);
+        }
+        return defined;
+    }
+    return std::vector<std::string>{};
+}
+
 bool NamesWebEngine(const std::string& library) {
     return library.find("WebEngine") != std::string::npos;
 }
@@ -101,6 +139,22 @@ TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
         EXPECT_EQ(std::ranges::any_of(*needed, NamesWebEngine), c.webEngine) << c.path << " needs: " << listed;
         EXPECT_EQ(std::ranges::any_of(*needed, NamesLibcurl), c.libcurl) << c.path << " needs: " << listed;
         EXPECT_FALSE(std::ranges::any_of(*needed, NamesLibXml2)) << c.path << " needs: " << listed;
+        // The command line carries its C++ library (it talks only to C libraries); Qt needs the shared one.
+        const bool sharedCxx =
+            std::ranges::any_of(*needed, [](const std::string& l) { return l.starts_with("libstdc++"); });
+        EXPECT_EQ(sharedCxx, c.path != std::string(TARVELIN_CLI_PROGRAM)) << c.path << " needs: " << listed;
+    }
+}
+
+// The command line carries its own copy of the C++ library. It must export none of it: ICU, which libxml2 loads with
+// the shared copy, would otherwise bind to this copy's operator new and friends and mix the two.
+TEST(ProgramLibraries, TheCommandLineExportsNothingOfItsCxxLibrary) {
+    const std::optional<std::vector<std::string>> exported = ExportedSymbols(TARVELIN_CLI_PROGRAM);
+    ASSERT_TRUE(exported.has_value());
+    for (const std::string& symbol : *exported) {
+        EXPECT_FALSE(symbol.starts_with("_Z")) << symbol;
+        EXPECT_FALSE(symbol.starts_with("__cxa")) << symbol;
+        EXPECT_FALSE(symbol.starts_with("_Unwind")) << symbol;
     }
 }
 

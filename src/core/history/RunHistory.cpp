@@ -119,8 +119,8 @@ ALTER TABLE site_outcomes ADD COLUMN hand_given INTEGER NOT NULL DEFAULT 0;
     // The condition's columns are in the index too, so that a seek never reads the outcome's row to check them. The
     // index these two replace served only those questions.
     {6, "CREATE INDEX site_outcomes_attempts ON site_outcomes (pad_url, site, id, status) WHERE " TARVELIN_AN_ATTEMPT
-        ";\nCREATE INDEX site_outcomes_taken ON site_outcomes (pad_url, site, id, status, hand_verdict) WHERE "
-        TARVELIN_TAKEN ";\nDROP INDEX site_outcomes_by_pad_url;\n"},
+        ";\nCREATE INDEX site_outcomes_taken ON site_outcomes (pad_url, site, id, status, hand_verdict) "
+        "WHERE " TARVELIN_TAKEN ";\nDROP INDEX site_outcomes_by_pad_url;\n"},
 };
 
 constexpr int kSchemaVersion = std::size(kMigrations);
@@ -1275,9 +1275,9 @@ HandVerdictResult RunHistory::GiveVerdictByHand(const std::string& padUrl, const
     int changed = 0;
     const bool written = Write([&] {
         // The latest attempt, as LastOutcomes picks it; a row that was no attempt is never given a verdict.
-        SqlStatement update(m_db, "UPDATE site_outcomes SET hand_verdict = ?3, hand_given = ?4 WHERE id = "
-                                  "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND site = ?2 AND "
-                                  TARVELIN_AN_ATTEMPT ")");
+        SqlStatement update(
+            m_db, "UPDATE site_outcomes SET hand_verdict = ?3, hand_given = ?4 WHERE id = "
+                  "(SELECT MAX(id) FROM site_outcomes WHERE pad_url = ?1 AND site = ?2 AND " TARVELIN_AN_ATTEMPT ")");
         if (!update.Ok())
             return ReasonOf(m_db, SQLITE_ERROR);
         update.BindText(1, padUrl);

@@ -498,8 +498,8 @@ TEST_F(RunHistoryTest, TheLastOutcomeOfASiteIsItsLastAttemptNotASkip) {
 // rows a reading of every outcome picks.
 TEST_F(RunHistoryTest, EachSitesLastAttemptAndAcceptanceAreThoseOfAFullReading) {
     const std::string other = "http://127.0.0.1/other.xml";
-    const SiteStatus statuses[] = {SiteStatus::Done, SiteStatus::NoResponse, SiteStatus::SiteError,
-                                   SiteStatus::Skipped, SiteStatus::Done, SiteStatus::Stopped};
+    const SiteStatus statuses[] = {SiteStatus::Done,    SiteStatus::NoResponse, SiteStatus::SiteError,
+                                   SiteStatus::Skipped, SiteStatus::Done,       SiteStatus::Stopped};
     std::mt19937 random(11);
     {
         RunHistory history(messages);
@@ -531,12 +531,15 @@ TEST_F(RunHistoryTest, EachSitesLastAttemptAndAcceptanceAreThoseOfAFullReading) 
     // rows and acceptances given by hand.
     SqlFile sql(Path());
     const Rows lastAttempts = sql.Rows(
-        "SELECT o.site, o.detail FROM site_outcomes o WHERE o.id IN (SELECT MAX(id) FROM site_outcomes WHERE pad_url = '" +
-        kPad + "' AND status NOT IN ('skipped', 'pending', 'submitting', 'not_submitted') GROUP BY site) ORDER BY o.site");
+        "SELECT o.site, o.detail FROM site_outcomes o WHERE o.id IN (SELECT MAX(id) FROM site_outcomes WHERE pad_url = "
+        "'" +
+        kPad +
+        "' AND status NOT IN ('skipped', 'pending', 'submitting', 'not_submitted') GROUP BY site) ORDER BY o.site");
     const Rows lastTaken = sql.Rows(
         "SELECT o.site, r.program_version FROM site_outcomes o JOIN runs r ON r.id = o.run_id WHERE o.id IN (SELECT "
         "MAX(id) FROM site_outcomes WHERE pad_url = '" +
-        kPad + "' AND (status = 'done' OR hand_verdict IN ('accepted', 'already listed')) GROUP BY site) ORDER BY o.site");
+        kPad +
+        "' AND (status = 'done' OR hand_verdict IN ('accepted', 'already listed')) GROUP BY site) ORDER BY o.site");
     ASSERT_EQ(lastAttempts.size(), 12u);
 
     RunHistory history(messages);
@@ -558,7 +561,8 @@ TEST_F(RunHistoryTest, AFileOfTheVersionBeforeIsReadAsItIsAndIndexedByTheNextRun
     {
         RunHistory history(messages);
         ASSERT_TRUE(history.Open(Path()));
-        Record(history, kPad, {{"Alpha", {SiteStatus::Done, "", 200, ""}}, {"Beta", {SiteStatus::NoResponse, "", 0, ""}}},
+        Record(history, kPad,
+               {{"Alpha", {SiteStatus::Done, "", 200, ""}}, {"Beta", {SiteStatus::NoResponse, "", 0, ""}}},
                "2026-12-16 20:55:01");
     }
     const auto indexes = [&] {

@@ -253,8 +253,8 @@ TEST_F(DeferredStartTest, TheRestFollowsTheFirstPaintOfTheIntroduction) {
         SCOPED_TRACE(StepName(step));
         wizard->GoToStep(step);
         const QRect place = Find(("fraStep" + std::to_string(StepIndex(step))).c_str())->geometry();
-        EXPECT_TRUE(wizard->rect().contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
-                                                    << place.height();
+        EXPECT_TRUE(wizard->rect().contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
         EXPECT_GE(place.width(), wizard->width() * 9 / 10);
     }
 }
