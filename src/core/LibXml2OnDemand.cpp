@@ -12,6 +12,7 @@
 // give no document, the lookups nothing, so each reader reports its input as unreadable.
 
 #include "LibXml2OnDemand.h"
+#include "LibrarySymbols.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/globals.h>
@@ -20,11 +21,7 @@
 #include <libxml/uri.h>
 #include <libxml/xmlstring.h>
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
-#include <type_traits>
 
 namespace tarvelin::xml {
 
@@ -51,70 +48,35 @@ struct Functions {
     xmlFreeFunc* xmlFree = nullptr;
 };
 
-struct Library {
-    std::once_flag once;
-    Functions functions; // all null until loaded, and when loading failed
-    std::string error;   // why loading failed; "" when it did not
-};
-
-Library& TheLibrary() {
-    static Library library;
-    return library;
-}
-
-void Load(Library& library, const char* soname) {
-    // RTLD_LOCAL: nothing else in the program binds to libxml2's symbols by accident; this file's are the ones.
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        library.error = why != nullptr ? why : std::string(soname) + " could not be loaded";
-        return;
-    }
-    Functions found;
-    std::string error;
-    bool all = true;
-    const auto find = [&](const char* name, auto& pointer) {
-        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(handle, name));
-        if (pointer == nullptr && all) {
-            error = std::string(soname) + " has no " + name;
-            all = false;
-        }
-    };
-    find("htmlCtxtReadMemory", found.htmlCtxtReadMemory);
-    find("htmlFreeParserCtxt", found.htmlFreeParserCtxt);
-    find("htmlNewParserCtxt", found.htmlNewParserCtxt);
-    find("htmlReadMemory", found.htmlReadMemory);
-    find("xmlBuildURI", found.xmlBuildURI);
-    find("xmlCheckUTF8", found.xmlCheckUTF8);
-    find("xmlCtxtReadMemory", found.xmlCtxtReadMemory);
-    find("xmlDocGetRootElement", found.xmlDocGetRootElement);
-    find("xmlFreeDoc", found.xmlFreeDoc);
-    find("xmlFreeParserCtxt", found.xmlFreeParserCtxt);
-    find("xmlGetLineNo", found.xmlGetLineNo);
-    find("xmlGetProp", found.xmlGetProp);
-    find("xmlInitParser", found.xmlInitParser);
-    find("xmlNewParserCtxt", found.xmlNewParserCtxt);
-    find("xmlStopParser", found.xmlStopParser);
-    find("xmlFree", found.xmlFree);
-    if (!all) {
-        // An older libxml2 than the one the program was built against: none of it is used.
-        library.error = error;
-        dlclose(handle);
-        return;
-    }
-    // Stays loaded for the program's life: the documents it made are freed by it.
-    library.functions = found;
+// Where each function goes. Once loaded, the library stays for the program's life: the documents it made are freed by
+// it.
+std::vector<LibrarySymbol> Slots(Functions& found) {
+    return {SymbolSlot("htmlCtxtReadMemory", found.htmlCtxtReadMemory),
+            SymbolSlot("htmlFreeParserCtxt", found.htmlFreeParserCtxt),
+            SymbolSlot("htmlNewParserCtxt", found.htmlNewParserCtxt),
+            SymbolSlot("htmlReadMemory", found.htmlReadMemory),
+            SymbolSlot("xmlBuildURI", found.xmlBuildURI),
+            SymbolSlot("xmlCheckUTF8", found.xmlCheckUTF8),
+            SymbolSlot("xmlCtxtReadMemory", found.xmlCtxtReadMemory),
+            SymbolSlot("xmlDocGetRootElement", found.xmlDocGetRootElement),
+            SymbolSlot("xmlFreeDoc", found.xmlFreeDoc),
+            SymbolSlot("xmlFreeParserCtxt", found.xmlFreeParserCtxt),
+            SymbolSlot("xmlGetLineNo", found.xmlGetLineNo),
+            SymbolSlot("xmlGetProp", found.xmlGetProp),
+            SymbolSlot("xmlInitParser", found.xmlInitParser),
+            SymbolSlot("xmlNewParserCtxt", found.xmlNewParserCtxt),
+            SymbolSlot("xmlStopParser", found.xmlStopParser),
+            SymbolSlot("xmlFree", found.xmlFree)};
 }
 
 // The library, loaded from `soname` unless it has been loaded, or tried, already.
-const Library& LoadedFrom(const char* soname) {
-    Library& library = TheLibrary();
-    std::call_once(library.once, [&library, soname] { Load(library, soname); });
-    return library;
+const OnDemandLibrary<Functions>& LoadedFrom(const char* soname) {
+    static OnDemandLibrary<Functions> library;
+    return library.Loaded(soname, Slots);
 }
 
 const Functions& Loaded() {
-    return LoadedFrom(kLibXml2Soname).functions;
+    return LoadedFrom(kLibXml2Soname).Get();
 }
 
 // What the program's xmlFree points at: the library's own, once loaded. Only memory the library handed out is ever
@@ -127,7 +89,7 @@ void FreeThroughLibrary(void* memory) {
 } // namespace
 
 std::string LoadLibXml2(const char* soname) {
-    return LoadedFrom(soname).error;
+    return LoadedFrom(soname).Error();
 }
 
 } // namespace tarvelin::xml

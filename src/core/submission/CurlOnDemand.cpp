@@ -13,13 +13,12 @@
 #define CURL_DISABLE_TYPECHECK
 #include "submission/CurlOnDemand.h"
 
+#include "LibrarySymbols.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
-#include <type_traits>
 
 namespace tarvelin::curl {
 
@@ -47,78 +46,43 @@ struct Functions {
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
 };
 
-struct Library {
-    std::once_flag once;
-    Functions functions; // all null until loaded, and when loading failed
-    std::string error;   // why loading failed; "" when it did not
-};
-
-Library& TheLibrary() {
-    static Library library;
-    return library;
-}
-
-void Load(Library& library, const char* soname) {
-    // RTLD_LOCAL: nothing else in the program binds to libcurl's symbols by accident; this file's are the ones.
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        library.error = why != nullptr ? why : std::string(soname) + " could not be loaded";
-        return;
-    }
-    Functions found;
-    std::string error;
-    bool all = true;
-    const auto find = [&](const char* name, auto& function) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        if (function == nullptr && all) {
-            error = std::string(soname) + " has no " + name;
-            all = false;
-        }
-    };
-    find("curl_global_init", found.global_init);
-    find("curl_easy_init", found.easy_init);
-    find("curl_easy_cleanup", found.easy_cleanup);
-    find("curl_easy_setopt", found.easy_setopt);
-    find("curl_easy_getinfo", found.easy_getinfo);
-    find("curl_easy_perform", found.easy_perform);
-    find("curl_easy_strerror", found.easy_strerror);
-    find("curl_multi_init", found.multi_init);
-    find("curl_multi_cleanup", found.multi_cleanup);
-    find("curl_multi_add_handle", found.multi_add_handle);
-    find("curl_multi_remove_handle", found.multi_remove_handle);
-    find("curl_multi_perform", found.multi_perform);
-    find("curl_multi_poll", found.multi_poll);
-    find("curl_multi_wakeup", found.multi_wakeup);
-    find("curl_multi_info_read", found.multi_info_read);
-    find("curl_multi_strerror", found.multi_strerror);
-    find("curl_slist_append", found.slist_append);
-    find("curl_slist_free_all", found.slist_free_all);
-    if (!all) {
-        // An older libcurl than the one the program was built against: none of it is used.
-        library.error = error;
-        dlclose(handle);
-        return;
-    }
-    // Stays loaded for the program's life: libcurl keeps global state that its handles rely on.
-    library.functions = found;
+// Where each function goes. Once loaded, the library stays for the program's life: libcurl keeps global state that its
+// handles rely on.
+std::vector<LibrarySymbol> Slots(Functions& found) {
+    return {SymbolSlot("curl_global_init", found.global_init),
+            SymbolSlot("curl_easy_init", found.easy_init),
+            SymbolSlot("curl_easy_cleanup", found.easy_cleanup),
+            SymbolSlot("curl_easy_setopt", found.easy_setopt),
+            SymbolSlot("curl_easy_getinfo", found.easy_getinfo),
+            SymbolSlot("curl_easy_perform", found.easy_perform),
+            SymbolSlot("curl_easy_strerror", found.easy_strerror),
+            SymbolSlot("curl_multi_init", found.multi_init),
+            SymbolSlot("curl_multi_cleanup", found.multi_cleanup),
+            SymbolSlot("curl_multi_add_handle", found.multi_add_handle),
+            SymbolSlot("curl_multi_remove_handle", found.multi_remove_handle),
+            SymbolSlot("curl_multi_perform", found.multi_perform),
+            SymbolSlot("curl_multi_poll", found.multi_poll),
+            SymbolSlot("curl_multi_wakeup", found.multi_wakeup),
+            SymbolSlot("curl_multi_info_read", found.multi_info_read),
+            SymbolSlot("curl_multi_strerror", found.multi_strerror),
+            SymbolSlot("curl_slist_append", found.slist_append),
+            SymbolSlot("curl_slist_free_all", found.slist_free_all)};
 }
 
 // The library, loaded from `soname` unless it has been loaded, or tried, already.
-const Library& LoadedFrom(const char* soname) {
-    Library& library = TheLibrary();
-    std::call_once(library.once, [&library, soname] { Load(library, soname); });
-    return library;
+const OnDemandLibrary<Functions>& LoadedFrom(const char* soname) {
+    static OnDemandLibrary<Functions> library;
+    return library.Loaded(soname, Slots);
 }
 
 const Functions& Loaded() {
-    return LoadedFrom(kLibcurlSoname).functions;
+    return LoadedFrom(kLibcurlSoname).Get();
 }
 
 } // namespace
 
 std::string LoadLibcurl(const char* soname) {
-    return LoadedFrom(soname).error;
+    return LoadedFrom(soname).Error();
 }
 
 } // namespace tarvelin::curl
