@@ -6,6 +6,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,87 +18,102 @@
 
 namespace {
 
+// A 64-bit ELF file read whole, and the pieces of it these tests look at.
+class ElfFile {
+public:
+    // nullopt when the file cannot be read or is no such file.
+    static std::optional<ElfFile> Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        ElfFile file;
+        file.m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!file.At(0, file.m_header) || std::memcmp(file.m_header.e_ident, ELFMAG, SELFMAG) != 0 ||
+            file.m_header.e_ident[EI_CLASS] != ELFCLASS64)
+            return std::nullopt;
+        return file;
+    }
+
+    // The first section of `type` and the section of the names it refers to; false when there is none (or the file
+    // is cut short).
+    bool Section(std::uint32_t type, Elf64_Shdr& section, Elf64_Shdr& names) const {
+        for (std::size_t index = 0; index < m_header.e_shnum; ++index) {
+            if (!SectionAt(index, section))
+                return false;
+            if (section.sh_type == type)
+                return SectionAt(section.sh_link, names);
+        }
+        return false;
+    }
+
+    template <typename T> bool At(std::size_t offset, T& into) const {
+        if (offset > m_bytes.size() || m_bytes.size() - offset < sizeof into)
+            return false;
+        std::memcpy(&into, m_bytes.data() + offset, sizeof into);
+        return true;
+    }
+
+    // The text at `offset` into the section `names`; nullopt past the file's end.
+    std::optional<std::string> Name(const Elf64_Shdr& names, std::size_t offset) const {
+        const std::size_t at = names.sh_offset + offset;
+        if (at >= m_bytes.size())
+            return std::nullopt;
+        return std::string(m_bytes.c_str() + at);
+    }
+
+private:
+    bool SectionAt(std::size_t index, Elf64_Shdr& into) const {
+        return index < m_header.e_shnum && At(m_header.e_shoff + index * m_header.e_shentsize, into);
+    }
+
+    std::string m_bytes;
+    Elf64_Ehdr m_header{};
+};
+
 // The NEEDED entries of a 64-bit ELF file, in order, as `readelf -d` lists them; nullopt when the file cannot be
 // read or is no such file.
 std::optional<std::vector<std::string>> NeededLibraries(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto read = [&bytes](auto& into, std::size_t offset) {
-        if (offset > bytes.size() || bytes.size() - offset < sizeof into)
-            return false;
-        std::memcpy(&into, bytes.data() + offset, sizeof into);
-        return true;
-    };
-    Elf64_Ehdr header{};
-    if (!read(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    const std::optional<ElfFile> file = ElfFile::Read(path);
+    if (!file)
         return std::nullopt;
-    const auto section = [&](std::size_t index, Elf64_Shdr& into) {
-        return index < header.e_shnum && read(into, header.e_shoff + index * header.e_shentsize);
-    };
-    for (std::size_t index = 0; index < header.e_shnum; ++index) {
-        Elf64_Shdr dynamic{};
-        if (!section(index, dynamic))
+    Elf64_Shdr dynamic{}, names{};
+    if (!file->Section(SHT_DYNAMIC, dynamic, names))
+        return std::vector<std::string>{};
+    std::vector<std::string> needed;
+    for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+        Elf64_Dyn entry{};
+        if (!file->At(dynamic.sh_offset + at, entry))
             return std::nullopt;
-        if (dynamic.sh_type != SHT_DYNAMIC)
+        if (entry.d_tag == DT_NULL)
+            break;
+        if (entry.d_tag != DT_NEEDED)
             continue;
-        Elf64_Shdr strings{};
-        if (!section(dynamic.sh_link, strings))
+        const std::optional<std::string> name = file->Name(names, entry.d_un.d_val);
+        if (!name)
             return std::nullopt;
-        std::vector<std::string> needed;
-        for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
-            Elf64_Dyn entry{};
-            if (!read(entry, dynamic.sh_offset + at))
-                return std::nullopt;
-            if (entry.d_tag == DT_NULL)
-                break;
-            if (entry.d_tag != DT_NEEDED)
-                continue;
-            const std::size_t name = strings.sh_offset + entry.d_un.d_val;
-            if (name >= bytes.size())
-                return std::nullopt;
-            needed.emplace_back(bytes.c_str() + name);
-        }
-        return needed;
+        needed.push_back(*name);
     }
-    return std::vector<std::string>{};
+    return needed;
 }
 
 // The names of the symbols a 64-bit ELF file defines in its dynamic symbol table: what another library loaded into
 // the process could bind to instead of its own. nullopt when the file cannot be read.
 std::optional<std::vector<std::string>> ExportedSymbols(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto read = [&bytes](auto& into, std::size_t offset) {
-        if (offset > bytes.size() || bytes.size() - offset < sizeof into)
-            return false;
-        std::memcpy(&into, bytes.data() + offset, sizeof into);
-        return true;
-    };
-    Elf64_Ehdr header{};
-    if (!read(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    const std::optional<ElfFile> file = ElfFile::Read(path);
+    if (!file)
         return std::nullopt;
-    for (std::size_t index = 0; index < header.e_shnum; ++index) {
-        Elf64_Shdr symbols{};
-        if (!read(symbols, header.e_shoff + index * header.e_shentsize))
+    Elf64_Shdr symbols{}, names{};
+    if (!file->Section(SHT_DYNSYM, symbols, names))
+        return std::vector<std::string>{};
+    std::vector<std::string> defined;
+    for (std::size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym)) {
+        Elf64_Sym symbol{};
+        if (!file->At(symbols.sh_offset + at, symbol))
             return std::nullopt;
-        if (symbols.sh_type != SHT_DYNSYM)
+        if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0)
             continue;
-        Elf64_Shdr strings{};
-        if (!read(strings, header.e_shoff + symbols.sh_link * header.e_shentsize))
-            return std::nullopt;
-        std::vector<std::string> defined;
-        for (std::size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym)) {
-            Elf64_Sym symbol{};
-            if (!read(symbol, symbols.sh_offset + at))
-                return std::nullopt;
-            const std::size_t name = strings.sh_offset + symbol.st_name;
-            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0 || name >= bytes.size())
-                continue;
-            defined.emplace_back(bytes.c_str() + name);
-        }
-        return defined;
+        if (const std::optional<std::string> name = file->Name(names, symbol.st_name))
+            defined.push_back(*name);
     }
-    return std::vector<std::string>{};
+    return defined;
 }
 
 bool NamesWebEngine(const std::string& library) {

@@ -213,13 +213,7 @@ class DeferredStartTest : public StartupTest {
 protected:
     // Start() without its wait for the rest.
     bool StartOnly() {
-        WizardOptions options;
-        options.cataloguePath = QString::fromStdString((folder.Path() / "projenc.ini").string());
-        options.outputFolder = QString::fromStdString(folder.Folder() + "out");
-        options.historyPath = HistoryPath();
-        options.connectivity = &connectivity;
-        options.messageBoxes = &boxes;
-        wizard = std::make_unique<frmWizard>(options);
+        wizard = std::make_unique<frmWizard>(Options());
         return wizard->Startup();
     }
     [[nodiscard]] bool Built(const char* name) const { return wizard->findChild<QWidget*>(QLatin1String(name)); }

@@ -145,8 +145,9 @@ protected:
         return WriteScrambledFile(folder.Path() / "projenc.ini", lines, DataFileKey);
     }
 
-    // Builds the window and runs its start-up; the window is shown when start-up lets it be.
-    bool Start(const std::string& catalogue = "") {
+    // The wizard's options: the catalogue (the test's own when ""), the output folder, the history, the message boxes
+    // and the connectivity of the test.
+    [[nodiscard]] WizardOptions Options(const std::string& catalogue = "") {
         WizardOptions options;
         options.cataloguePath =
             QString::fromStdString(catalogue.empty() ? (folder.Path() / "projenc.ini").string() : catalogue);
@@ -156,7 +157,12 @@ protected:
         options.messageBoxes = &boxes;
         if (!useViewer)
             options.openReport = [this](const QString& path) { openedReports.push_back(path); };
-        wizard = std::make_unique<frmWizard>(options);
+        return options;
+    }
+
+    // Builds the window and runs its start-up; the window is shown when start-up lets it be.
+    bool Start(const std::string& catalogue = "") {
+        wizard = std::make_unique<frmWizard>(Options(catalogue));
         const bool started = wizard->Startup();
         if (started) {
             wizard->show();
