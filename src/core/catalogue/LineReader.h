@@ -57,6 +57,13 @@ public:
     // Its data is followed by kLineReaderPadding readable bytes of unspecified value (an empty line may have no
     // data at all).
     bool ReadLine();
+    // The bytes of the block not read yet, followed by kLineReaderPadding readable bytes: for a caller that finds
+    // the next line's end itself and then takes the line with TakeLine.
+    [[nodiscard]] std::string_view Unread() const { return {m_buffer.get() + m_pos, m_end - m_pos}; }
+    // Reads the next line as ReadLine would, for a caller that found its carriage return at Unread()[length], with no
+    // carriage return before it. Done only where the line end and at least one byte after it lie in the block;
+    // otherwise nothing is read, false is returned and ReadLine reads the line.
+    bool TakeLine(std::size_t length);
     [[nodiscard]] std::string_view Line() const { return m_owned ? std::string_view(m_carry) : m_line; }
     [[nodiscard]] std::size_t LineLength() const { return m_length; }
     [[nodiscard]] bool Truncated() const { return m_length > m_keepAtMost; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,20 @@ const std::int16_t* PairTable() {
     return (outside & ~0xFF) == 0;
 }
 
+// What UnscrambleLeadingLine returns once a block of 64 digits from digit `from` held something other than an
+// upper-case digit: `valid` has bit i set while digit from + i is one. The line is taken only when that is its
+// carriage return, within the text, after an even number of digits and not too many.
+inline std::size_t LeadingLineEnd(const unsigned char* text, std::size_t size, std::size_t from, std::uint64_t valid) {
+    const std::size_t end = from + static_cast<std::size_t>(std::countr_one(valid));
+    return end < size && end <= kMaxScrambledLine && end % 2 == 0 && text[end] == '\r' ? end : std::string_view::npos;
+}
+
+// The blocks of 64 digits UnscrambleLeadingLine looks at: one that starts in the text and could still hold the end
+// of a line that is not too long.
+inline bool LeadingLineGoesOn(std::size_t size, std::size_t from) {
+    return from < size && from <= kMaxScrambledLine;
+}
+
 #if defined(__SSE2__)
 // Sixteen pairs at a time, for lines made of upper-case hexadecimal digits, which is what ScrambleLine writes; such
 // pairs always make a byte. Any other character (a damaged line, or the lower-case digits that the rule lets pass in
@@ -200,7 +215,24 @@ bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, st
         strays |= digitsOfLine(j) & ~blocks.Decode(digits, j, phase, out);
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
+
+// UnscrambleLeadingLine 32 pairs at a time, as two blocks of sixteen.
+std::size_t LeadingLineBlocks16(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out) {
+    const PairBlocks blocks(key);
+    std::size_t phase = 0;
+    for (std::size_t j = 0; LeadingLineGoesOn(size, 2 * j); j += 32) {
+        const std::uint64_t valid = blocks.Decode(text, j, phase, out) |
+                                    std::uint64_t{blocks.Decode(text, j + 16, PairBlocks::NextPhase(phase), out)} << 32;
+        if (valid != ~std::uint64_t{0})
+            return LeadingLineEnd(text, size, 2 * j, valid);
+        phase = phase >= 3 ? phase - 3 : phase + 2; // 32 positions on: two more in the cycle of five
+    }
+    return std::string_view::npos;
+}
 #else
+std::size_t LeadingLineBlocks16(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
+    return std::string_view::npos;
+}
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
 }
@@ -282,6 +314,20 @@ TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::si
     if (count > 32) [[unlikely]]
         return UnscrambleLongLineAvx2(digits, count, key, out, strays);
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
+}
+
+// UnscrambleLeadingLine 32 pairs at a time. Nearly every catalogue line ends in the first block.
+TARVELIN_AVX2 std::size_t LeadingLineBlocks32(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                              unsigned char* out) {
+    const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
+    std::size_t phase = 0;
+    for (std::size_t j = 0; LeadingLineGoesOn(size, 2 * j); j += 32) {
+        const std::uint64_t valid = DecodeAvx2(text, j, phase, baseKey, out);
+        if (valid != ~std::uint64_t{0})
+            return LeadingLineEnd(text, size, 2 * j, valid);
+        phase = phase >= 3 ? phase - 3 : phase + 2;
+    }
+    return std::string_view::npos;
 }
 
 bool ProcessorHasAvx2() {
@@ -423,6 +469,34 @@ bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std
 
 bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
     return UnscramblePaddedWith(g_widestForm.load(std::memory_order_relaxed), scrambled, key, plain);
+}
+
+namespace {
+
+using LeadingLineForm = std::size_t (*)(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                        unsigned char* out);
+
+// Chosen on the first line, as g_widestForm is.
+std::size_t ChooseLeadingLineForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out);
+std::atomic<LeadingLineForm> g_leadingLineForm{ChooseLeadingLineForm};
+
+std::size_t ChooseLeadingLineForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out) {
+#if defined(TARVELIN_UNSCRAMBLE_AVX2)
+    const LeadingLineForm form = ProcessorHasAvx2() ? LeadingLineBlocks32 : LeadingLineBlocks16;
+#else
+    const LeadingLineForm form = LeadingLineBlocks16;
+#endif
+    g_leadingLineForm.store(form, std::memory_order_relaxed);
+    return form(text, size, key, out);
+}
+
+} // namespace
+
+std::size_t UnscrambleLeadingLine(std::string_view text, std::uint8_t key, char* plain) {
+    if (key > kMaxDataFileKey)
+        return std::string_view::npos;
+    return g_leadingLineForm.load(std::memory_order_relaxed)(reinterpret_cast<const unsigned char*>(text.data()),
+                                                             text.size(), key, reinterpret_cast<unsigned char*>(plain));
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {

@@ -44,6 +44,16 @@ inline constexpr std::size_t kUnscramblePadding = 64;
 // `plain`; returns false where UnscrambleLine returns nullopt.
 [[nodiscard]] bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain);
 
+// For a reader that finds line ends itself: the line at the start of `text`, which ends at its first carriage
+// return, unscrambled into `plain` in one pass that also finds that carriage return. Done only for the common line:
+// upper-case hexadecimal digits, an even number of them and at most kMaxScrambledLine, then a carriage return within
+// `text`. Returns the line's length in digits (where its carriage return is), or npos for any other line, which the
+// caller then reads and unscrambles the careful way. `text` must be followed by kUnscramblePadding readable bytes (of
+// any value), and `plain` must have room for kMaxPlainLine + kUnscramblePadding bytes. With key 90:
+//   "1B\r\n..."  -> 2, plain "A"        "\r..." -> 0 (an empty line)     "1B" -> npos (no line end in text)
+//   "1b\r"       -> npos (lower case)   "1B1\r" -> npos (odd)            "1B\n1B\r" -> npos (a line feed in it)
+[[nodiscard]] std::size_t UnscrambleLeadingLine(std::string_view text, std::uint8_t key, char* plain);
+
 // The forms UnscramblePaddedLine can take: the rule pair by pair, 16 pairs at a time (SSE2) and 32 pairs at a time
 // (AVX2, where the processor has it). It takes the widest the processor offers; all give the same result, and the
 // others are callable so that each can be held against the rule. A form the processor lacks is done pair by pair.

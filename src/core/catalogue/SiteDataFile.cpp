@@ -363,10 +363,17 @@ void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t positio
 }
 
 bool SiteDataFile::ReadPlainLine() {
-    m_lines.ReadLine();
     ++m_lineNumber;
-    // The reader pads every line it hands out, and the plain buffer has room for a block more than the longest line.
+    // Nearly every line is found and unscrambled in one pass over its bytes; anything unusual about it (a byte that
+    // is no upper-case digit, the end of the block) leaves it to the reader and the full unscrambling rule.
     static_assert(kLineReaderPadding >= kUnscramblePadding);
+    const std::size_t length = UnscrambleLeadingLine(m_lines.Unread(), m_key, m_plainBuffer.data());
+    if (length != std::string_view::npos && m_lines.TakeLine(length)) {
+        m_plainLine = std::string_view(m_plainBuffer.data(), length / 2);
+        return true;
+    }
+    m_lines.ReadLine();
+    // The reader pads every line it hands out, and the plain buffer has room for a block more than the longest line.
     const std::string_view scrambled = m_lines.Line();
     if (!UnscramblePaddedLine(scrambled, m_key, m_plainBuffer.data()))
         return false;
