@@ -182,19 +182,14 @@ void LineReader::Keep(const char* bytes, std::size_t count) {
         m_carry.reserve(m_carry.size() + kLineReaderPadding);
 }
 
-bool LineReader::TakeLine(std::size_t length) {
-    const std::size_t cr = m_pos + length;
-    // As in ReadLine: the byte after the carriage return is readable even where it is the first of the padding.
-    const std::size_t next = cr + 1 + (m_buffer[cr + 1] == '\n' ? 1 : 0);
-    if (next >= m_end)
-        return false;
+void LineReader::SkipLines(std::size_t bytes) {
     if (m_owned) {
         m_carry.clear();
         m_owned = false;
     }
-    m_length = length;
-    m_line = std::string_view(m_buffer.get() + m_pos, std::min(length, m_keepAtMost));
-    m_pos = next;
+    m_line = {};
+    m_length = 0;
+    m_pos += bytes;
     // Line ends listed before are of no use behind the new position. Those ahead of it stay listed, so that a caller
     // that mixes both ways of reading never has the same bytes searched twice.
     if (m_scanned <= m_pos) {
@@ -204,7 +199,6 @@ bool LineReader::TakeLine(std::size_t length) {
         while (m_nextEnd < m_endCount && m_lineEnds[m_nextEnd] < m_pos)
             ++m_nextEnd;
     }
-    return true;
 }
 
 bool LineReader::ReadLine() {

@@ -117,18 +117,34 @@ const std::int16_t* PairTable() {
     return (outside & ~0xFF) == 0;
 }
 
-// What UnscrambleLeadingLine returns once a block of 64 digits from digit `from` held something other than an
-// upper-case digit: `valid` has bit i set while digit from + i is one. The line is taken only when that is its
-// carriage return, within the text, after an even number of digits and not too many.
-inline std::size_t LeadingLineEnd(const unsigned char* text, std::size_t size, std::size_t from, std::uint64_t valid) {
-    const std::size_t end = from + static_cast<std::size_t>(std::countr_one(valid));
-    return end < size && end <= kMaxScrambledLine && end % 2 == 0 && text[end] == '\r' ? end : std::string_view::npos;
+// Room in `plain` that one more line needs in UnscrambleLeadingLines: its longest plain text rounded up to whole
+// blocks of 32 pairs, which the unscrambling writes, and the padding its reader may read.
+constexpr std::size_t kLeadingLineRoom = (kMaxPlainLine + 31) / 32 * 32 + kUnscramblePadding;
+
+// The end of a common line, once the block of 64 bytes at `from` of it showed a carriage return: `returns` and
+// `feeds` have bit i set where byte from + i is a carriage return or a line feed, `valid` where it is an upper-case
+// digit, and `strays` collects the digits of the blocks before that were not. Gives the length of the line and where
+// the next one starts, or false for a line that is not a common one.
+struct LeadingLineEnd {
+    std::size_t length = 0;
+    std::size_t next = 0;
+};
+inline bool EndLeadingLine(const unsigned char* line, std::size_t left, std::size_t from, std::uint64_t returns,
+                           std::uint64_t feeds, std::uint64_t valid, LeadingLineEnd& end) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(returns));
+    const std::uint64_t strays = ~valid & ((std::uint64_t{1} << at) - 1);
+    end.length = from + at;
+    // The line feed is looked up in the block's mask, which holds it unless the carriage return is the block's last
+    // byte; the next start then depends on no further load.
+    const bool feed = at < 63 ? ((feeds >> at) & 2) != 0 : line[end.length + 1] == '\n';
+    end.next = end.length + 1 + (feed ? 1 : 0);
+    return strays == 0 && end.length % 2 == 0 && end.length <= kMaxScrambledLine && end.next < left;
 }
 
-// The blocks of 64 digits UnscrambleLeadingLine looks at: one that starts in the text and could still hold the end
-// of a line that is not too long.
-inline bool LeadingLineGoesOn(std::size_t size, std::size_t from) {
-    return from < size && from <= kMaxScrambledLine;
+// Whether a block of 64 bytes from `from` is still worth looking at for a line's end: it starts in the text and could
+// still hold the end of a line that is not too long.
+inline bool LeadingLineGoesOn(std::size_t left, std::size_t from) {
+    return from < left && from <= kMaxScrambledLine;
 }
 
 #if defined(__SSE2__)
@@ -216,22 +232,54 @@ bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, st
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 
-// UnscrambleLeadingLine 32 pairs at a time, as two blocks of sixteen.
-std::size_t LeadingLineBlocks16(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out) {
+// Bit i set where byte i of the 64 from `from` is `wanted`.
+std::uint64_t BytesEqual64(const unsigned char* from, char wanted) {
+    const __m128i pattern = _mm_set1_epi8(wanted);
+    auto sixteen = [&](std::size_t offset) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+}
+
+// UnscrambleLeadingLines 32 pairs at a time, as two blocks of sixteen.
+LeadingLines LeadingLinesBlocks16(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                  std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
     const PairBlocks blocks(key);
-    std::size_t phase = 0;
-    for (std::size_t j = 0; LeadingLineGoesOn(size, 2 * j); j += 32) {
-        const std::uint64_t valid = blocks.Decode(text, j, phase, out) |
-                                    std::uint64_t{blocks.Decode(text, j + 16, PairBlocks::NextPhase(phase), out)} << 32;
-        if (valid != ~std::uint64_t{0})
-            return LeadingLineEnd(text, size, 2 * j, valid);
-        phase = phase >= 3 ? phase - 3 : phase + 2; // 32 positions on: two more in the cycle of five
+    LeadingLines found;
+    std::size_t used = 0;
+    while (found.count < maxLines && used + kLeadingLineRoom <= plainSize) {
+        const unsigned char* line = text + found.bytes;
+        const std::size_t left = size - found.bytes;
+        LeadingLineEnd end;
+        bool common = false;
+        std::size_t phase = 0;
+        for (std::size_t j = 0; LeadingLineGoesOn(left, 2 * j); j += 32) {
+            const std::uint64_t returns = BytesEqual64(line + 2 * j, '\r');
+            const std::uint64_t valid =
+                blocks.Decode(line, j, phase, plain + used) |
+                std::uint64_t{blocks.Decode(line, j + 16, PairBlocks::NextPhase(phase), plain + used)} << 32;
+            if (returns != 0) {
+                common = EndLeadingLine(line, left, 2 * j, returns, BytesEqual64(line + 2 * j, '\n'), valid, end);
+                break;
+            }
+            if (valid != ~std::uint64_t{0})
+                break;
+            phase = phase >= 3 ? phase - 3 : phase + 2; // 32 positions on: two more in the cycle of five
+        }
+        if (!common)
+            break;
+        lines[found.count++] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(end.length / 2)};
+        used += end.length / 2;
+        found.bytes += end.next;
     }
-    return std::string_view::npos;
+    return found;
 }
 #else
-std::size_t LeadingLineBlocks16(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
-    return std::string_view::npos;
+LeadingLines LeadingLinesBlocks16(const unsigned char*, std::size_t, std::uint8_t, unsigned char*, std::size_t,
+                                  TextSpan*, std::size_t) {
+    return {};
 }
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
@@ -316,18 +364,51 @@ TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::si
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 
-// UnscrambleLeadingLine 32 pairs at a time. Nearly every catalogue line ends in the first block.
-TARVELIN_AVX2 std::size_t LeadingLineBlocks32(const unsigned char* text, std::size_t size, std::uint8_t key,
-                                              unsigned char* out) {
+// Bit i set where byte i of the 64 from `from` is `wanted`.
+TARVELIN_AVX2 inline std::uint64_t BytesEqual64Avx2(const unsigned char* from, char wanted) {
+    const __m256i pattern = _mm256_set1_epi8(wanted);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    return static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, pattern)))) |
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, pattern))))
+               << 32;
+}
+
+// UnscrambleLeadingLines 32 pairs at a time. Nearly every catalogue line ends in its first block. The start of the
+// next line depends only on where the carriage return is, not on the unscrambling, which the processor can then do
+// beside the search for the following lines.
+TARVELIN_AVX2 LeadingLines LeadingLinesBlocks32(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                                unsigned char* plain, std::size_t plainSize, TextSpan* lines,
+                                                std::size_t maxLines) {
     const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
-    std::size_t phase = 0;
-    for (std::size_t j = 0; LeadingLineGoesOn(size, 2 * j); j += 32) {
-        const std::uint64_t valid = DecodeAvx2(text, j, phase, baseKey, out);
-        if (valid != ~std::uint64_t{0})
-            return LeadingLineEnd(text, size, 2 * j, valid);
-        phase = phase >= 3 ? phase - 3 : phase + 2;
+    LeadingLines found;
+    std::size_t used = 0;
+    while (found.count < maxLines && used + kLeadingLineRoom <= plainSize) {
+        const unsigned char* line = text + found.bytes;
+        const std::size_t left = size - found.bytes;
+        LeadingLineEnd end;
+        bool common = false;
+        std::size_t phase = 0;
+        for (std::size_t j = 0; LeadingLineGoesOn(left, 2 * j); j += 32) {
+            const std::uint64_t returns = BytesEqual64Avx2(line + 2 * j, '\r');
+            const std::uint64_t valid = DecodeAvx2(line, j, phase, baseKey, plain + used);
+            if (returns != 0) {
+                common = EndLeadingLine(line, left, 2 * j, returns, BytesEqual64Avx2(line + 2 * j, '\n'), valid, end);
+                break;
+            }
+            if (valid != ~std::uint64_t{0})
+                break;
+            phase = phase >= 3 ? phase - 3 : phase + 2;
+        }
+        if (!common)
+            break;
+        lines[found.count++] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(end.length / 2)};
+        used += end.length / 2;
+        found.bytes += end.next;
     }
-    return std::string_view::npos;
+    return found;
 }
 
 bool ProcessorHasAvx2() {
@@ -473,30 +554,35 @@ bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* pl
 
 namespace {
 
-using LeadingLineForm = std::size_t (*)(const unsigned char* text, std::size_t size, std::uint8_t key,
-                                        unsigned char* out);
+using LeadingLinesForm = LeadingLines (*)(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                          unsigned char* plain, std::size_t plainSize, TextSpan* lines,
+                                          std::size_t maxLines);
 
-// Chosen on the first line, as g_widestForm is.
-std::size_t ChooseLeadingLineForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out);
-std::atomic<LeadingLineForm> g_leadingLineForm{ChooseLeadingLineForm};
+// Chosen on the first call, as g_widestForm is.
+LeadingLines ChooseLeadingLinesForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                    std::size_t plainSize, TextSpan* lines, std::size_t maxLines);
+std::atomic<LeadingLinesForm> g_leadingLinesForm{ChooseLeadingLinesForm};
 
-std::size_t ChooseLeadingLineForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* out) {
+LeadingLines ChooseLeadingLinesForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                    std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
 #if defined(TARVELIN_UNSCRAMBLE_AVX2)
-    const LeadingLineForm form = ProcessorHasAvx2() ? LeadingLineBlocks32 : LeadingLineBlocks16;
+    const LeadingLinesForm form = ProcessorHasAvx2() ? LeadingLinesBlocks32 : LeadingLinesBlocks16;
 #else
-    const LeadingLineForm form = LeadingLineBlocks16;
+    const LeadingLinesForm form = LeadingLinesBlocks16;
 #endif
-    g_leadingLineForm.store(form, std::memory_order_relaxed);
-    return form(text, size, key, out);
+    g_leadingLinesForm.store(form, std::memory_order_relaxed);
+    return form(text, size, key, plain, plainSize, lines, maxLines);
 }
 
 } // namespace
 
-std::size_t UnscrambleLeadingLine(std::string_view text, std::uint8_t key, char* plain) {
+LeadingLines UnscrambleLeadingLines(std::string_view text, std::uint8_t key, char* plain, std::size_t plainSize,
+                                    TextSpan* lines, std::size_t maxLines) {
     if (key > kMaxDataFileKey)
-        return std::string_view::npos;
-    return g_leadingLineForm.load(std::memory_order_relaxed)(reinterpret_cast<const unsigned char*>(text.data()),
-                                                             text.size(), key, reinterpret_cast<unsigned char*>(plain));
+        return {};
+    return g_leadingLinesForm.load(std::memory_order_relaxed)(reinterpret_cast<const unsigned char*>(text.data()),
+                                                              text.size(), key, reinterpret_cast<unsigned char*>(plain),
+                                                              plainSize, lines, maxLines);
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {

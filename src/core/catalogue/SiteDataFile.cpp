@@ -242,6 +242,7 @@ void SiteDataFile::ShowOpenFailure() {
 bool SiteDataFile::OpenDataFile(bool skipHeader) {
     // The program has one data file handle: whatever was open is closed first.
     m_lines.Close();
+    m_lineCount = m_nextLine = 0;
     m_lastReadFailed = false;
     m_lineNumber = 0;
     m_skippedLines.clear();
@@ -262,6 +263,7 @@ bool SiteDataFile::OpenDataFile(bool skipHeader) {
 
 void SiteDataFile::CloseDataFile() {
     m_lines.Close();
+    m_lineCount = m_nextLine = 0;
 }
 
 bool SiteDataFile::IsOpen() const {
@@ -362,19 +364,35 @@ void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t positio
         m_keyAtPosition[position] = index;
 }
 
+bool SiteDataFile::ReadAhead() {
+    const LeadingLines found = UnscrambleLeadingLines(m_lines.Unread(), m_key, m_plainBuffer.data(),
+                                                      m_plainBuffer.size(), m_plainLines.data(), m_plainLines.size());
+    if (found.count == 0)
+        return false;
+    m_lines.SkipLines(found.bytes);
+    m_nextLine = 0;
+    m_lineCount = found.count;
+    return true;
+}
+
 bool SiteDataFile::ReadPlainLine() {
     ++m_lineNumber;
-    // Nearly every line is found and unscrambled in one pass over its bytes; anything unusual about it (a byte that
-    // is no upper-case digit, the end of the block) leaves it to the reader and the full unscrambling rule.
-    static_assert(kLineReaderPadding >= kUnscramblePadding);
-    const std::size_t length = UnscrambleLeadingLine(m_lines.Unread(), m_key, m_plainBuffer.data());
-    if (length != std::string_view::npos && m_lines.TakeLine(length)) {
-        m_plainLine = std::string_view(m_plainBuffer.data(), length / 2);
+    // Nearly every line is found and unscrambled with a few hundred others in one pass over their bytes; a line that
+    // is unusual in any way (a byte that is no upper-case digit, a line end at the end of the block) is left to the
+    // line reader and the full unscrambling rule.
+    if (m_nextLine < m_lineCount || ReadAhead()) {
+        const TextSpan line = m_plainLines[m_nextLine++];
+        m_plainLine = std::string_view(m_plainBuffer.data() + line.start, line.length);
         return true;
     }
     m_lines.ReadLine();
+    return UnscrambleIntoPlainBuffer(m_lines.Line());
+}
+
+bool SiteDataFile::UnscrambleIntoPlainBuffer(std::string_view scrambled) {
     // The reader pads every line it hands out, and the plain buffer has room for a block more than the longest line.
-    const std::string_view scrambled = m_lines.Line();
+    static_assert(kLineReaderPadding >= kUnscramblePadding);
+    static_assert(std::tuple_size_v<decltype(m_plainBuffer)> >= kMaxPlainLine + kUnscramblePadding);
     if (!UnscramblePaddedLine(scrambled, m_key, m_plainBuffer.data()))
         return false;
     m_plainLine = std::string_view(m_plainBuffer.data(), scrambled.size() / 2);
@@ -397,7 +415,7 @@ void SiteDataFile::ReadNextSite() {
     std::size_t firstLine = 0;   // where the record began: its first interpreted or damaged line
     std::size_t damagedLine = 0; // its first line that did not unscramble
     // AtEnd() is also true when no file is open, so a read after a failed open finds no site.
-    while (!m_lines.AtEnd()) {
+    while (!AtEnd()) {
         if (!ReadPlainLine()) {
             // No rule for it: skipped, neither ending a record nor interpreted; remembered in case it was the name.
             if (damagedLine == 0)
@@ -418,7 +436,7 @@ void SiteDataFile::ReadNextSite() {
             damagedLine = 0;
             continue;
         }
-        if (m_lines.AtEnd())
+        if (AtEnd())
             break; // the last line of the file is never interpreted
         InterpretPlainLine(m_plainLine, interpreted);
         ++interpreted;
