@@ -110,9 +110,9 @@ private:
     // Unscrambles the common lines at the reader's position in one go (see UnscrambleLeadingLines); false when the
     // next line is not one of them.
     bool ReadAhead();
-    // The full rule for one line read by the line reader, into the start of m_plainBuffer; false when the line does
-    // not unscramble.
-    bool UnscrambleIntoPlainBuffer(std::string_view scrambled);
+    // Reads the next line with the line reader and unscrambles it by the full rule into the start of m_plainBuffer;
+    // false when the line does not unscramble.
+    bool ReadPlainLineCarefully();
     // Whether no line is left: none unscrambled ahead and none in the file.
     [[nodiscard]] bool AtEnd() const { return m_nextLine == m_lineCount && m_lines.AtEnd(); }
 
