@@ -307,33 +307,42 @@ TARVELIN_AVX2 inline __m256i NibblesAvx2(__m256i text, __m256i& valid) {
     return _mm256_sub_epi8(fromZero, _mm256_and_si256(isLetter, _mm256_set1_epi8('A' - '9' - 1)));
 }
 
+// Each 16-bit lane holds one pair, the first digit in its low byte: 16 * first + second in one multiply-add. Lanes
+// that are no pair of digits give some other value, which the callers never keep.
 TARVELIN_AVX2 inline __m256i BytesOfPairsAvx2(__m256i values) {
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(values, _mm256_set1_epi16(0x00FF)), 4),
-                           _mm256_srli_epi16(values, 8));
+    return _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
 }
 
 // Key offsets of positions 0 to 39: the offsets of the block at j start at entry j mod 5.
 constexpr unsigned char kOffsets40[40] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4,
                                           0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
 
-// Decodes pairs j to j + 31 into out + j to out + j + 31 and returns a mask with bit i set when digit 2 * j + i is
-// an upper-case hexadecimal digit. `phase` is j mod 5.
-TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::size_t j, std::size_t phase,
-                                              __m256i baseKey, unsigned char* out) {
+// Decodes the 32 pairs of the 64 digits `low` and `high` into out to out + 31 and returns a mask with bit i set when
+// digit i is an upper-case hexadecimal digit. `phase` is the position of the first pair in the line mod 5.
+TARVELIN_AVX2 inline std::uint64_t DecodeLoadedAvx2(__m256i low, __m256i high, std::size_t phase, __m256i baseKey,
+                                                    unsigned char* out) {
     __m256i validFirst;
     __m256i validSecond;
-    const __m256i first = NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j)), validFirst);
-    const __m256i second =
-        NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j + 32)), validSecond);
+    const __m256i first = NibblesAvx2(low, validFirst);
+    const __m256i second = NibblesAvx2(high, validSecond);
     // Packing works within each 128-bit half, so the four quarters come out as pairs 0-7, 16-23, 8-15, 24-31 and are
     // put back in order.
     const __m256i bytes =
         _mm256_permute4x64_epi64(_mm256_packus_epi16(BytesOfPairsAvx2(first), BytesOfPairsAvx2(second)), 0xD8);
     const __m256i keys =
         _mm256_add_epi8(baseKey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOffsets40 + phase)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_xor_si256(bytes, keys));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(bytes, keys));
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validFirst))) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validSecond))) << 32;
+}
+
+// Decodes pairs j to j + 31 into out + j to out + j + 31 and returns a mask with bit i set when digit 2 * j + i is
+// an upper-case hexadecimal digit. `phase` is j mod 5.
+TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::size_t j, std::size_t phase,
+                                              __m256i baseKey, unsigned char* out) {
+    return DecodeLoadedAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j + 32)), phase, baseKey,
+                            out + j);
 }
 
 // Only the digits of a line of `count` pairs count: 2 to 64 of the 64 of the block at pair j.
@@ -364,11 +373,9 @@ TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::si
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
 
-// Bit i set where byte i of the 64 from `from` is `wanted`.
-TARVELIN_AVX2 inline std::uint64_t BytesEqual64Avx2(const unsigned char* from, char wanted) {
+// Bit i set where byte i of the 64 in `low` and `high` is `wanted`.
+TARVELIN_AVX2 inline std::uint64_t BytesEqual64Avx2(__m256i low, __m256i high, char wanted) {
     const __m256i pattern = _mm256_set1_epi8(wanted);
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
     return static_cast<std::uint64_t>(
                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, pattern)))) |
            static_cast<std::uint64_t>(
@@ -392,10 +399,14 @@ TARVELIN_AVX2 LeadingLines LeadingLinesBlocks32(const unsigned char* text, std::
         bool common = false;
         std::size_t phase = 0;
         for (std::size_t j = 0; LeadingLineGoesOn(left, 2 * j); j += 32) {
-            const std::uint64_t returns = BytesEqual64Avx2(line + 2 * j, '\r');
-            const std::uint64_t valid = DecodeAvx2(line, j, phase, baseKey, plain + used);
+            // Each block is loaded once for all three questions.
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * j));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * j + 32));
+            const std::uint64_t returns = BytesEqual64Avx2(low, high, '\r');
+            const std::uint64_t feeds = BytesEqual64Avx2(low, high, '\n');
+            const std::uint64_t valid = DecodeLoadedAvx2(low, high, phase, baseKey, plain + used + j);
             if (returns != 0) {
-                common = EndLeadingLine(line, left, 2 * j, returns, BytesEqual64Avx2(line + 2 * j, '\n'), valid, end);
+                common = EndLeadingLine(line, left, 2 * j, returns, feeds, valid, end);
                 break;
             }
             if (valid != ~std::uint64_t{0})
