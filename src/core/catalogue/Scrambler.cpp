@@ -587,6 +587,21 @@ LeadingLines ChooseLeadingLinesForm(const unsigned char* text, std::size_t size,
 
 } // namespace
 
+LeadingLines UnscrambleLeadingLinesAs(UnscrambleForm form, std::string_view text, std::uint8_t key, char* plain,
+                                      std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
+    LeadingLinesForm chosen = nullptr;
+    if (HasUnscrambleForm(form) && form == UnscrambleForm::Blocks16)
+        chosen = LeadingLinesBlocks16;
+#if defined(TARVELIN_UNSCRAMBLE_AVX2)
+    if (HasUnscrambleForm(form) && form == UnscrambleForm::Blocks32)
+        chosen = LeadingLinesBlocks32;
+#endif
+    if (chosen == nullptr || key > kMaxDataFileKey)
+        return {};
+    return chosen(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key,
+                  reinterpret_cast<unsigned char*>(plain), plainSize, lines, maxLines);
+}
+
 LeadingLines UnscrambleLeadingLines(std::string_view text, std::uint8_t key, char* plain, std::size_t plainSize,
                                     TextSpan* lines, std::size_t maxLines) {
     if (key > kMaxDataFileKey)

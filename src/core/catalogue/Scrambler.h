@@ -76,6 +76,11 @@ enum class UnscrambleForm { PairByPair, Blocks16, Blocks32 };
 [[nodiscard]] bool HasUnscrambleForm(UnscrambleForm form);
 [[nodiscard]] bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std::uint8_t key,
                                           char* plain);
+// UnscrambleLeadingLines in a given form: Blocks16 and Blocks32 take blocks of 32 pairs, as two blocks of sixteen or
+// as one; PairByPair, and a form the processor lacks, do no line and leave all to the careful way.
+[[nodiscard]] LeadingLines UnscrambleLeadingLinesAs(UnscrambleForm form, std::string_view text, std::uint8_t key,
+                                                    char* plain, std::size_t plainSize, TextSpan* lines,
+                                                    std::size_t maxLines);
 
 // A digit counts as its code - 48 up to '9' and as its code - 55 above; the pair is 16 * first + second and must
 // stay within a byte. Lower-case letters therefore only pass as the second digit of a small enough pair.
