@@ -122,9 +122,9 @@ const std::int16_t* PairTable() {
 constexpr std::size_t kLeadingLineRoom = (kMaxPlainLine + 31) / 32 * 32 + kUnscramblePadding;
 
 // The end of a common line, once the block of 64 bytes at `from` of it showed a carriage return: `returns` and
-// `feeds` have bit i set where byte from + i is a carriage return or a line feed, `valid` where it is an upper-case
-// digit, and `strays` collects the digits of the blocks before that were not. Gives the length of the line and where
-// the next one starts, or false for a line that is not a common one.
+// `feeds` have bit i set where byte from + i is a carriage return or a line feed, and `valid` where it is an
+// upper-case digit; the blocks before held upper-case digits only. Gives the length of the line and where the next
+// one starts, or false for a line that is not a common one.
 struct LeadingLineEnd {
     std::size_t length = 0;
     std::size_t next = 0;
