@@ -102,11 +102,6 @@ private:
     void InterpretPlainLine(std::string_view line, std::size_t position);
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
-
-    std::string m_path;
-    MessageSink& m_messages;
-    std::uint8_t m_key;
-    LineReader m_lines;
     // Unscrambles the common lines at the reader's position in one go (see UnscrambleLeadingLines); false when the
     // next line is not one of them.
     bool ReadAhead();
@@ -116,6 +111,10 @@ private:
     // Whether no line is left: none unscrambled ahead and none in the file.
     [[nodiscard]] bool AtEnd() const { return m_nextLine == m_lineCount && m_lines.AtEnd(); }
 
+    std::string m_path;
+    MessageSink& m_messages;
+    std::uint8_t m_key;
+    LineReader m_lines;
     // Lines unscrambled ahead, or the line read last the careful way (at the start), in storage of their own that the
     // unscrambler may write a block past.
     std::array<char, 8192> m_plainBuffer{};
