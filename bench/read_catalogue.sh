@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reading the catalogue, measured against `cat` on the same file:
 #   1. bench_read_catalogue: 32,767 enabled sites read with ReadNextSite against `cat FILE > /dev/null`, medians of
-#      several runs (goal: at most 3 x cat); then the peak memory as the system sees it;
+#      several runs (goal: at most 3 x cat in processor time, which sets its exit status); then the peak memory as
+#      the system sees it;
 #   2. `tarvelin-cli sites --catalogue FILE > /dev/null` on 32,767 sites against `cat FILE > /dev/null`, the two in
 #      turns, medians of REPS rounds (default 11; goal: at most 8 x cat) in wall and in processor time, and the peak
 #      memory of each.

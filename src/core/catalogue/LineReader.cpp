@@ -182,6 +182,25 @@ void LineReader::Keep(const char* bytes, std::size_t count) {
         m_carry.reserve(m_carry.size() + kLineReaderPadding);
 }
 
+void LineReader::SkipLines(std::size_t bytes) {
+    if (m_owned) {
+        m_carry.clear();
+        m_owned = false;
+    }
+    m_line = {};
+    m_length = 0;
+    m_pos += bytes;
+    // Line ends listed before are of no use behind the new position. Those ahead of it stay listed, so that a caller
+    // that mixes both ways of reading never has the same bytes searched twice.
+    if (m_scanned <= m_pos) {
+        m_scanned = m_pos;
+        m_nextEnd = m_endCount = 0;
+    } else {
+        while (m_nextEnd < m_endCount && m_lineEnds[m_nextEnd] < m_pos)
+            ++m_nextEnd;
+    }
+}
+
 bool LineReader::ReadLine() {
     if (m_owned) {
         m_carry.clear();

@@ -57,6 +57,13 @@ public:
     // Its data is followed by kLineReaderPadding readable bytes of unspecified value (an empty line may have no
     // data at all).
     bool ReadLine();
+    // The bytes of the block not read yet, followed by kLineReaderPadding readable bytes: for a caller that finds
+    // line ends itself and then moves past the lines with SkipLines.
+    [[nodiscard]] std::string_view Unread() const { return {m_buffer.get() + m_pos, m_end - m_pos}; }
+    // Moves past the first `bytes` of Unread(), which the caller read as whole lines: they end right after a line end
+    // (a carriage return, and a line feed right after it), and at least one byte of the block is left after them, so
+    // that AtEnd() is false. Line() is then empty.
+    void SkipLines(std::size_t bytes);
     [[nodiscard]] std::string_view Line() const { return m_owned ? std::string_view(m_carry) : m_line; }
     [[nodiscard]] std::size_t LineLength() const { return m_length; }
     [[nodiscard]] bool Truncated() const { return m_length > m_keepAtMost; }

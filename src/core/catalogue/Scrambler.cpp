@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,36 @@ const std::int16_t* PairTable() {
     return (outside & ~0xFF) == 0;
 }
 
+// Room in `plain` that one more line needs in UnscrambleLeadingLines: its longest plain text rounded up to whole
+// blocks of 32 pairs, which the unscrambling writes, and the padding its reader may read.
+constexpr std::size_t kLeadingLineRoom = (kMaxPlainLine + 31) / 32 * 32 + kUnscramblePadding;
+
+// The end of a common line, once the block of 64 bytes at `from` of it showed a carriage return: `returns` and
+// `feeds` have bit i set where byte from + i is a carriage return or a line feed, and `valid` where it is an
+// upper-case digit; the blocks before held upper-case digits only. Gives the length of the line and where the next
+// one starts, or false for a line that is not a common one.
+struct LeadingLineEnd {
+    std::size_t length = 0;
+    std::size_t next = 0;
+};
+inline bool EndLeadingLine(const unsigned char* line, std::size_t left, std::size_t from, std::uint64_t returns,
+                           std::uint64_t feeds, std::uint64_t valid, LeadingLineEnd& end) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(returns));
+    const std::uint64_t strays = ~valid & ((std::uint64_t{1} << at) - 1);
+    end.length = from + at;
+    // The line feed is looked up in the block's mask, which holds it unless the carriage return is the block's last
+    // byte; the next start then depends on no further load.
+    const bool feed = at < 63 ? ((feeds >> at) & 2) != 0 : line[end.length + 1] == '\n';
+    end.next = end.length + 1 + (feed ? 1 : 0);
+    return strays == 0 && end.length % 2 == 0 && end.length <= kMaxScrambledLine && end.next < left;
+}
+
+// Whether a block of 64 bytes from `from` is still worth looking at for a line's end: it starts in the text and could
+// still hold the end of a line that is not too long.
+inline bool LeadingLineGoesOn(std::size_t left, std::size_t from) {
+    return from < left && from <= kMaxScrambledLine;
+}
+
 #if defined(__SSE2__)
 // Sixteen pairs at a time, for lines made of upper-case hexadecimal digits, which is what ScrambleLine writes; such
 // pairs always make a byte. Any other character (a damaged line, or the lower-case digits that the rule lets pass in
@@ -200,7 +231,56 @@ bool UnscramblePaddedBlocks16(const unsigned char* digits, std::size_t count, st
         strays |= digitsOfLine(j) & ~blocks.Decode(digits, j, phase, out);
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
 }
+
+// Bit i set where byte i of the 64 from `from` is `wanted`.
+std::uint64_t BytesEqual64(const unsigned char* from, char wanted) {
+    const __m128i pattern = _mm_set1_epi8(wanted);
+    auto sixteen = [&](std::size_t offset) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+}
+
+// UnscrambleLeadingLines 32 pairs at a time, as two blocks of sixteen.
+LeadingLines LeadingLinesBlocks16(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                  std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
+    const PairBlocks blocks(key);
+    LeadingLines found;
+    std::size_t used = 0;
+    while (found.count < maxLines && used + kLeadingLineRoom <= plainSize) {
+        const unsigned char* line = text + found.bytes;
+        const std::size_t left = size - found.bytes;
+        LeadingLineEnd end;
+        bool common = false;
+        std::size_t phase = 0;
+        for (std::size_t j = 0; LeadingLineGoesOn(left, 2 * j); j += 32) {
+            const std::uint64_t returns = BytesEqual64(line + 2 * j, '\r');
+            const std::uint64_t valid =
+                blocks.Decode(line, j, phase, plain + used) |
+                std::uint64_t{blocks.Decode(line, j + 16, PairBlocks::NextPhase(phase), plain + used)} << 32;
+            if (returns != 0) {
+                common = EndLeadingLine(line, left, 2 * j, returns, BytesEqual64(line + 2 * j, '\n'), valid, end);
+                break;
+            }
+            if (valid != ~std::uint64_t{0})
+                break;
+            phase = phase >= 3 ? phase - 3 : phase + 2; // 32 positions on: two more in the cycle of five
+        }
+        if (!common)
+            break;
+        lines[found.count++] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(end.length / 2)};
+        used += end.length / 2;
+        found.bytes += end.next;
+    }
+    return found;
+}
 #else
+LeadingLines LeadingLinesBlocks16(const unsigned char*, std::size_t, std::uint8_t, unsigned char*, std::size_t,
+                                  TextSpan*, std::size_t) {
+    return {};
+}
 std::size_t UnscrambleUpperCasePairs(const unsigned char*, std::size_t, std::uint8_t, unsigned char*) {
     return 0;
 }
@@ -227,33 +307,42 @@ TARVELIN_AVX2 inline __m256i NibblesAvx2(__m256i text, __m256i& valid) {
     return _mm256_sub_epi8(fromZero, _mm256_and_si256(isLetter, _mm256_set1_epi8('A' - '9' - 1)));
 }
 
+// Each 16-bit lane holds one pair, the first digit in its low byte: 16 * first + second in one multiply-add. Lanes
+// that are no pair of digits give some other value, which the callers never keep.
 TARVELIN_AVX2 inline __m256i BytesOfPairsAvx2(__m256i values) {
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(values, _mm256_set1_epi16(0x00FF)), 4),
-                           _mm256_srli_epi16(values, 8));
+    return _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
 }
 
 // Key offsets of positions 0 to 39: the offsets of the block at j start at entry j mod 5.
 constexpr unsigned char kOffsets40[40] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4,
                                           0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
 
-// Decodes pairs j to j + 31 into out + j to out + j + 31 and returns a mask with bit i set when digit 2 * j + i is
-// an upper-case hexadecimal digit. `phase` is j mod 5.
-TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::size_t j, std::size_t phase,
-                                              __m256i baseKey, unsigned char* out) {
+// Decodes the 32 pairs of the 64 digits `low` and `high` into out to out + 31 and returns a mask with bit i set when
+// digit i is an upper-case hexadecimal digit. `phase` is the position of the first pair in the line mod 5.
+TARVELIN_AVX2 inline std::uint64_t DecodeLoadedAvx2(__m256i low, __m256i high, std::size_t phase, __m256i baseKey,
+                                                    unsigned char* out) {
     __m256i validFirst;
     __m256i validSecond;
-    const __m256i first = NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j)), validFirst);
-    const __m256i second =
-        NibblesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j + 32)), validSecond);
+    const __m256i first = NibblesAvx2(low, validFirst);
+    const __m256i second = NibblesAvx2(high, validSecond);
     // Packing works within each 128-bit half, so the four quarters come out as pairs 0-7, 16-23, 8-15, 24-31 and are
     // put back in order.
     const __m256i bytes =
         _mm256_permute4x64_epi64(_mm256_packus_epi16(BytesOfPairsAvx2(first), BytesOfPairsAvx2(second)), 0xD8);
     const __m256i keys =
         _mm256_add_epi8(baseKey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOffsets40 + phase)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_xor_si256(bytes, keys));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(bytes, keys));
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validFirst))) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(validSecond))) << 32;
+}
+
+// Decodes pairs j to j + 31 into out + j to out + j + 31 and returns a mask with bit i set when digit 2 * j + i is
+// an upper-case hexadecimal digit. `phase` is j mod 5.
+TARVELIN_AVX2 inline std::uint64_t DecodeAvx2(const unsigned char* digits, std::size_t j, std::size_t phase,
+                                              __m256i baseKey, unsigned char* out) {
+    return DecodeLoadedAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 2 * j + 32)), phase, baseKey,
+                            out + j);
 }
 
 // Only the digits of a line of `count` pairs count: 2 to 64 of the 64 of the block at pair j.
@@ -282,6 +371,55 @@ TARVELIN_AVX2 bool UnscramblePaddedBlocks32(const unsigned char* digits, std::si
     if (count > 32) [[unlikely]]
         return UnscrambleLongLineAvx2(digits, count, key, out, strays);
     return strays == 0 || UnscramblePairs(digits, 0, count, key, out);
+}
+
+// Bit i set where byte i of the 64 in `low` and `high` is `wanted`.
+TARVELIN_AVX2 inline std::uint64_t BytesEqual64Avx2(__m256i low, __m256i high, char wanted) {
+    const __m256i pattern = _mm256_set1_epi8(wanted);
+    return static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, pattern)))) |
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, pattern))))
+               << 32;
+}
+
+// UnscrambleLeadingLines 32 pairs at a time. Nearly every catalogue line ends in its first block. The start of the
+// next line depends only on where the carriage return is, not on the unscrambling, which the processor can then do
+// beside the search for the following lines.
+TARVELIN_AVX2 LeadingLines LeadingLinesBlocks32(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                                unsigned char* plain, std::size_t plainSize, TextSpan* lines,
+                                                std::size_t maxLines) {
+    const __m256i baseKey = _mm256_set1_epi8(static_cast<char>(key));
+    LeadingLines found;
+    std::size_t used = 0;
+    while (found.count < maxLines && used + kLeadingLineRoom <= plainSize) {
+        const unsigned char* line = text + found.bytes;
+        const std::size_t left = size - found.bytes;
+        LeadingLineEnd end;
+        bool common = false;
+        std::size_t phase = 0;
+        for (std::size_t j = 0; LeadingLineGoesOn(left, 2 * j); j += 32) {
+            // Each block is loaded once for all three questions.
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * j));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 2 * j + 32));
+            const std::uint64_t returns = BytesEqual64Avx2(low, high, '\r');
+            const std::uint64_t feeds = BytesEqual64Avx2(low, high, '\n');
+            const std::uint64_t valid = DecodeLoadedAvx2(low, high, phase, baseKey, plain + used + j);
+            if (returns != 0) {
+                common = EndLeadingLine(line, left, 2 * j, returns, feeds, valid, end);
+                break;
+            }
+            if (valid != ~std::uint64_t{0})
+                break;
+            phase = phase >= 3 ? phase - 3 : phase + 2;
+        }
+        if (!common)
+            break;
+        lines[found.count++] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(end.length / 2)};
+        used += end.length / 2;
+        found.bytes += end.next;
+    }
+    return found;
 }
 
 bool ProcessorHasAvx2() {
@@ -423,6 +561,54 @@ bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std
 
 bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain) {
     return UnscramblePaddedWith(g_widestForm.load(std::memory_order_relaxed), scrambled, key, plain);
+}
+
+namespace {
+
+using LeadingLinesForm = LeadingLines (*)(const unsigned char* text, std::size_t size, std::uint8_t key,
+                                          unsigned char* plain, std::size_t plainSize, TextSpan* lines,
+                                          std::size_t maxLines);
+
+// Chosen on the first call, as g_widestForm is.
+LeadingLines ChooseLeadingLinesForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                    std::size_t plainSize, TextSpan* lines, std::size_t maxLines);
+std::atomic<LeadingLinesForm> g_leadingLinesForm{ChooseLeadingLinesForm};
+
+LeadingLines ChooseLeadingLinesForm(const unsigned char* text, std::size_t size, std::uint8_t key, unsigned char* plain,
+                                    std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
+#if defined(TARVELIN_UNSCRAMBLE_AVX2)
+    const LeadingLinesForm form = ProcessorHasAvx2() ? LeadingLinesBlocks32 : LeadingLinesBlocks16;
+#else
+    const LeadingLinesForm form = LeadingLinesBlocks16;
+#endif
+    g_leadingLinesForm.store(form, std::memory_order_relaxed);
+    return form(text, size, key, plain, plainSize, lines, maxLines);
+}
+
+} // namespace
+
+LeadingLines UnscrambleLeadingLinesAs(UnscrambleForm form, std::string_view text, std::uint8_t key, char* plain,
+                                      std::size_t plainSize, TextSpan* lines, std::size_t maxLines) {
+    LeadingLinesForm chosen = nullptr;
+    if (HasUnscrambleForm(form) && form == UnscrambleForm::Blocks16)
+        chosen = LeadingLinesBlocks16;
+#if defined(TARVELIN_UNSCRAMBLE_AVX2)
+    if (HasUnscrambleForm(form) && form == UnscrambleForm::Blocks32)
+        chosen = LeadingLinesBlocks32;
+#endif
+    if (chosen == nullptr || key > kMaxDataFileKey)
+        return {};
+    return chosen(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key,
+                  reinterpret_cast<unsigned char*>(plain), plainSize, lines, maxLines);
+}
+
+LeadingLines UnscrambleLeadingLines(std::string_view text, std::uint8_t key, char* plain, std::size_t plainSize,
+                                    TextSpan* lines, std::size_t maxLines) {
+    if (key > kMaxDataFileKey)
+        return {};
+    return g_leadingLinesForm.load(std::memory_order_relaxed)(reinterpret_cast<const unsigned char*>(text.data()),
+                                                              text.size(), key, reinterpret_cast<unsigned char*>(plain),
+                                                              plainSize, lines, maxLines);
 }
 
 std::optional<std::string> UnscrambleLine(std::string_view scrambled, std::uint8_t key) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/TextSpan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,6 +46,29 @@ inline constexpr std::size_t kUnscramblePadding = 64;
 // `plain`; returns false where UnscrambleLine returns nullopt.
 [[nodiscard]] bool UnscramblePaddedLine(std::string_view scrambled, std::uint8_t key, char* plain);
 
+// How many lines UnscrambleLeadingLines unscrambled, and how many bytes of the text they took with their line ends.
+struct LeadingLines {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+};
+
+// For a reader that finds line ends itself: the lines that follow one another from the start of `text`, each ending
+// at its carriage return (and a line feed right after it), unscrambled one after another into `plain` (of
+// `plainSize` bytes) in one pass over their bytes that also finds their ends; `lines` gets their places in `plain`.
+// Done only for common lines: upper-case hexadecimal digits, an even number of them and at most kMaxScrambledLine,
+// then a carriage return and at least one more byte within `text` (so that whether a line feed follows is known). It
+// stops at the first other line, which the caller then reads and unscrambles the careful way, when `lines` is full
+// (`maxLines`), or when `plain` may have no room for one more line. `text` must be followed by kUnscramblePadding
+// readable bytes (of any value); each line in `plain` is followed by at least kUnscramblePadding bytes of `plain`.
+// With key 90:
+//   "1B\r\n\r\nX"     -> 2 lines, "A" and "", 6 bytes
+//   "1B\r\n1B"        -> 1 line, "A", 4 bytes (the second has no line end in the text)
+//   "1B\r"            -> nothing (a line feed might follow)
+//   "1b\r\n1B\r\nX"   -> nothing (lower case, like any other byte, is left to the full rule), as are "1B1\r\nX"
+//                        (odd) and "1B\n1B\r\nX" (a line feed inside the line)
+[[nodiscard]] LeadingLines UnscrambleLeadingLines(std::string_view text, std::uint8_t key, char* plain,
+                                                  std::size_t plainSize, TextSpan* lines, std::size_t maxLines);
+
 // The forms UnscramblePaddedLine can take: the rule pair by pair, 16 pairs at a time (SSE2) and 32 pairs at a time
 // (AVX2, where the processor has it). It takes the widest the processor offers; all give the same result, and the
 // others are callable so that each can be held against the rule. A form the processor lacks is done pair by pair.
@@ -51,6 +76,11 @@ enum class UnscrambleForm { PairByPair, Blocks16, Blocks32 };
 [[nodiscard]] bool HasUnscrambleForm(UnscrambleForm form);
 [[nodiscard]] bool UnscramblePaddedLineAs(UnscrambleForm form, std::string_view scrambled, std::uint8_t key,
                                           char* plain);
+// UnscrambleLeadingLines in a given form: Blocks16 and Blocks32 take blocks of 32 pairs, as two blocks of sixteen or
+// as one; PairByPair, and a form the processor lacks, do no line and leave all to the careful way.
+[[nodiscard]] LeadingLines UnscrambleLeadingLinesAs(UnscrambleForm form, std::string_view text, std::uint8_t key,
+                                                    char* plain, std::size_t plainSize, TextSpan* lines,
+                                                    std::size_t maxLines);
 
 // A digit counts as its code - 48 up to '9' and as its code - 55 above; the pair is 16 * first + second and must
 // stay within a byte. Lower-case letters therefore only pass as the second digit of a small enough pair.

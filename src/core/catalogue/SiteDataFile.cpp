@@ -242,6 +242,7 @@ void SiteDataFile::ShowOpenFailure() {
 bool SiteDataFile::OpenDataFile(bool skipHeader) {
     // The program has one data file handle: whatever was open is closed first.
     m_lines.Close();
+    m_lineCount = m_nextLine = 0;
     m_lastReadFailed = false;
     m_lineNumber = 0;
     m_skippedLines.clear();
@@ -262,6 +263,7 @@ bool SiteDataFile::OpenDataFile(bool skipHeader) {
 
 void SiteDataFile::CloseDataFile() {
     m_lines.Close();
+    m_lineCount = m_nextLine = 0;
 }
 
 bool SiteDataFile::IsOpen() const {
@@ -308,6 +310,23 @@ void SiteDataFile::ParseSiteLine(std::string_view line) {
                                          : static_cast<std::size_t>(static_cast<const char*>(found) - line.data()));
 }
 
+// Called for nearly every line, so built into its callers.
+[[gnu::always_inline]] inline void SiteDataFile::SetKey(std::int8_t index, std::string_view value) {
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    if (index == kCatTypeKey) {
+        m_record.cattype = CatTypeValue(value);
+    } else if (index >= 0) {
+        // Into the storage the field already has from earlier records: no allocation once the first ones are read.
+        std::string& field = m_record.*kKeyFields[static_cast<std::size_t>(index)].field;
+        field.clear();
+        field.append(value);
+    }
+    // Checked after every key line, known or not; a marker line does not come here.
+    if (m_record.cattype > 4)
+        m_record.enabled = false;
+}
+
 std::int8_t SiteDataFile::InterpretLine(std::string_view line, std::size_t equals) {
     // Only a line starting with "e" or "d" in either case can be a marker; most lines are key lines.
     const char first = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
@@ -329,23 +348,8 @@ std::int8_t SiteDataFile::InterpretLine(std::string_view line, std::size_t equal
     return index;
 }
 
-void SiteDataFile::SetKey(std::int8_t index, std::string_view value) {
-    while (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
-    if (index == kCatTypeKey) {
-        m_record.cattype = CatTypeValue(value);
-    } else if (index >= 0) {
-        // Into the storage the field already has from earlier records: no allocation once the first ones are read.
-        std::string& field = m_record.*kKeyFields[static_cast<std::size_t>(index)].field;
-        field.clear();
-        field.append(value);
-    }
-    // Checked after every key line, known or not; a marker line does not come here.
-    if (m_record.cattype > 4)
-        m_record.enabled = false;
-}
-
-void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t position) {
+// Called for nearly every line, so built into ReadNextSite.
+[[gnu::always_inline]] inline void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t position) {
     // The records of a catalogue mostly list their keys in one order, so the key met at this place in the record
     // before is tried first. Taking the field from that guess, rather than from a search of the line, lets the
     // processor go on with the line while the guess is checked; a wrong guess only costs the search below.
@@ -362,11 +366,22 @@ void SiteDataFile::InterpretPlainLine(std::string_view line, std::size_t positio
         m_keyAtPosition[position] = index;
 }
 
-bool SiteDataFile::ReadPlainLine() {
+bool SiteDataFile::ReadAhead() {
+    const LeadingLines found = UnscrambleLeadingLines(m_lines.Unread(), m_key, m_plainBuffer.data(),
+                                                      m_plainBuffer.size(), m_plainLines.data(), m_plainLines.size());
+    if (found.count == 0)
+        return false;
+    m_lines.SkipLines(found.bytes);
+    m_nextLine = 0;
+    m_lineCount = found.count;
+    return true;
+}
+
+bool SiteDataFile::ReadPlainLineCarefully() {
     m_lines.ReadLine();
-    ++m_lineNumber;
     // The reader pads every line it hands out, and the plain buffer has room for a block more than the longest line.
     static_assert(kLineReaderPadding >= kUnscramblePadding);
+    static_assert(std::tuple_size_v<decltype(m_plainBuffer)> >= kMaxPlainLine + kUnscramblePadding);
     const std::string_view scrambled = m_lines.Line();
     if (!UnscramblePaddedLine(scrambled, m_key, m_plainBuffer.data()))
         return false;
@@ -384,13 +399,26 @@ bool SiteDataFile::Deliverable(std::size_t line) {
     return false;
 }
 
+// Called for every line, so defined where the compiler can build it into ReadNextSite.
+inline bool SiteDataFile::ReadPlainLine() {
+    ++m_lineNumber;
+    // Nearly every line is found and unscrambled with a few hundred others in one pass over their bytes; a line that
+    // is unusual in any way (a byte that is no upper-case digit, a line end at the end of the block) is left to the
+    // line reader and the full unscrambling rule.
+    if (m_nextLine == m_lineCount && !ReadAhead())
+        return ReadPlainLineCarefully();
+    const TextSpan line = m_plainLines[m_nextLine++];
+    m_plainLine = std::string_view(m_plainBuffer.data() + line.start, line.length);
+    return true;
+}
+
 void SiteDataFile::ReadNextSite() {
     ResetSiteRecord();
     std::size_t interpreted = 0; // lines of the record interpreted so far
     std::size_t firstLine = 0;   // where the record began: its first interpreted or damaged line
     std::size_t damagedLine = 0; // its first line that did not unscramble
     // AtEnd() is also true when no file is open, so a read after a failed open finds no site.
-    while (!m_lines.AtEnd()) {
+    while (!AtEnd()) {
         if (!ReadPlainLine()) {
             // No rule for it: skipped, neither ending a record nor interpreted; remembered in case it was the name.
             if (damagedLine == 0)
@@ -411,7 +439,7 @@ void SiteDataFile::ReadNextSite() {
             damagedLine = 0;
             continue;
         }
-        if (m_lines.AtEnd())
+        if (AtEnd())
             break; // the last line of the file is never interpreted
         InterpretPlainLine(m_plainLine, interpreted);
         ++interpreted;

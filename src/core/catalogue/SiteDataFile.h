@@ -102,13 +102,25 @@ private:
     void InterpretPlainLine(std::string_view line, std::size_t position);
     // Whether the record read so far may be delivered; an enabled one without a name is noted at `line`.
     bool Deliverable(std::size_t line);
+    // Unscrambles the common lines at the reader's position in one go (see UnscrambleLeadingLines); false when the
+    // next line is not one of them.
+    bool ReadAhead();
+    // Reads the next line with the line reader and unscrambles it by the full rule into the start of m_plainBuffer;
+    // false when the line does not unscramble.
+    bool ReadPlainLineCarefully();
+    // Whether no line is left: none unscrambled ahead and none in the file.
+    [[nodiscard]] bool AtEnd() const { return m_nextLine == m_lineCount && m_lines.AtEnd(); }
 
     std::string m_path;
     MessageSink& m_messages;
     std::uint8_t m_key;
     LineReader m_lines;
-    // The line read last, unscrambled, in storage of its own that the unscrambler may write a block past.
-    std::array<char, kMaxPlainLine + kUnscramblePadding> m_plainBuffer{};
+    // Lines unscrambled ahead, or the line read last the careful way (at the start), in storage of their own that the
+    // unscrambler may write a block past.
+    std::array<char, 8192> m_plainBuffer{};
+    std::array<TextSpan, 256> m_plainLines{}; // the lines unscrambled ahead, places in m_plainBuffer
+    std::size_t m_lineCount = 0;              // lines unscrambled ahead
+    std::size_t m_nextLine = 0;               // the next of them to hand out
     std::string_view m_plainLine;
     // The key met at each of a record's first interpreted lines in the records read before (-1: none yet)
     std::array<std::int8_t, 64> m_keyAtPosition{};

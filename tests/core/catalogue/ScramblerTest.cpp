@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelin {
@@ -275,6 +276,134 @@ TEST(ScramblerTest, EveryUnscrambleFormAgreesWithTheRule) {
                 }
             }
         }
+    }
+}
+
+// What UnscrambleLeadingLines must give for `text`, by the definitions: lines split at carriage returns (a line feed
+// right after one belongs to the line end), taken while each is common (upper-case digits, an even number, not too
+// many) and its line end is followed by another byte of the text.
+struct ExpectedLines {
+    std::vector<std::string> plain;
+    std::size_t bytes = 0;
+};
+ExpectedLines LeadingLinesByTheRule(const std::string& text, std::uint8_t key, std::size_t maxLines) {
+    ExpectedLines expected;
+    std::size_t pos = 0;
+    while (expected.plain.size() < maxLines) {
+        const std::size_t cr = text.find('\r', pos);
+        if (cr == std::string::npos)
+            break;
+        const std::string line = text.substr(pos, cr - pos);
+        std::size_t next = cr + 1;
+        if (next < text.size() && text[next] == '\n')
+            ++next;
+        const bool upperCaseDigits = line.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+        if (!upperCaseDigits || line.size() % 2 != 0 || line.size() > kMaxScrambledLine || next >= text.size())
+            break;
+        expected.plain.push_back(UnscrambleByTheRule(line, key).value());
+        expected.bytes = next;
+        pos = next;
+    }
+    return expected;
+}
+
+// Each form of UnscrambleLeadingLines over texts of lines of every length up to a few blocks, ending in "\r\n" or
+// "\r", with one unusual line (or line end) put in each place: the forms must take exactly the common lines before it,
+// and give each as the rule does, whatever the padding after the text holds.
+TEST(ScramblerTest, LeadingLinesAreTheCommonLinesBeforeTheFirstUnusualOne) {
+    std::vector<std::string> lines;
+    for (const std::size_t pairs : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100})
+        lines.push_back(ScrambleLine(Pattern(pairs), 0).value());
+    lines.push_back(ScrambleLine(Pattern(kMaxPlainLine), 0).value()); // the longest a line may be
+    const std::vector<std::pair<std::string, std::string>> unusual = {
+        {"lower case", "1b2C"},
+        {"an odd number of digits", "1B2"},
+        {"a line feed inside", "1B\n2C"},
+        {"a character that is no digit", "1BG0"},
+        {"too long", std::string(kMaxScrambledLine + 2, 'A')},
+        {"a stray line end", "1B\n"},
+    };
+    for (const auto form : {UnscrambleForm::Blocks16, UnscrambleForm::Blocks32}) {
+        if (!HasUnscrambleForm(form))
+            continue;
+        for (const std::uint8_t key : {0, 90, 251}) {
+            for (const std::string ending : {"\r\n", "\r"}) {
+                std::string common;
+                for (const auto& line : lines)
+                    common += line + ending;
+                // The common lines, then each unusual line at the end of a growing number of them, then text that
+                // keeps the last line end from being at the text's end.
+                for (std::size_t before = 0; before <= lines.size(); ++before) {
+                    std::string head;
+                    for (std::size_t i = 0; i < before; ++i)
+                        head += lines[i] + ending;
+                    std::vector<std::pair<std::string, std::string>> texts = {{"all common", common + "0"},
+                                                                              {"ending at the text's end", head}};
+                    for (const auto& [name, line] : unusual)
+                        texts.emplace_back(name, head + line + ending + common + "0");
+                    for (const auto& [name, text] : texts) {
+                        SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", key " + std::to_string(key) +
+                                     ", " + name + " after " + std::to_string(before) + " lines, ending " +
+                                     std::to_string(ending.size()));
+                        for (const char fill : {'0', '\r', '\n'}) {
+                            const std::string padded = text + std::string(kUnscramblePadding, fill);
+                            std::vector<char> plain(4 * (kMaxPlainLine + 2 * kUnscramblePadding), '\x5A');
+                            std::vector<TextSpan> spans(64);
+                            const LeadingLines found =
+                                UnscrambleLeadingLinesAs(form, std::string_view(padded.data(), text.size()), key,
+                                                         plain.data(), plain.size(), spans.data(), spans.size());
+                            const ExpectedLines expected = LeadingLinesByTheRule(text, key, spans.size());
+                            ASSERT_EQ(found.count, expected.plain.size()) << "padding " << static_cast<int>(fill);
+                            EXPECT_EQ(found.bytes, expected.bytes);
+                            for (std::size_t i = 0; i < found.count; ++i)
+                                EXPECT_EQ(std::string(plain.data() + spans[i].start, spans[i].length),
+                                          expected.plain[i])
+                                    << "line " << i;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Where `lines` or `plain` has room for fewer lines than the text holds, the forms stop there, and the lines they
+// took are whole; the rest is left for the next call.
+TEST(ScramblerTest, LeadingLinesStopWhereTheCallersStorageEnds) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += ScrambleLine("line " + std::to_string(i), 90).value() + "\r\n";
+    text += std::string(kUnscramblePadding, '0');
+    const std::string_view lines(text.data(), text.size() - kUnscramblePadding);
+    for (const auto form : {UnscrambleForm::Blocks16, UnscrambleForm::Blocks32}) {
+        if (!HasUnscrambleForm(form))
+            continue;
+        SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)));
+        std::vector<TextSpan> spans(200);
+        std::vector<char> plain(100000);
+        const LeadingLines fewLines =
+            UnscrambleLeadingLinesAs(form, lines, 90, plain.data(), plain.size(), spans.data(), 7);
+        ASSERT_EQ(fewLines.count, 7u);
+        EXPECT_EQ(fewLines.bytes, lines.find(ScrambleLine("line 7", 90).value()));
+        EXPECT_EQ(std::string(plain.data() + spans[6].start, spans[6].length), "line 6");
+        // Room for the longest line and its padding, twice over, but not three times.
+        const std::size_t room = 2 * (kMaxPlainLine + 2 * kUnscramblePadding);
+        const LeadingLines littleRoom =
+            UnscrambleLeadingLinesAs(form, lines, 90, plain.data(), room, spans.data(), spans.size());
+        ASSERT_GT(littleRoom.count, 0u);
+        ASSERT_LT(littleRoom.count, 199u);
+        for (std::size_t i = 0; i < littleRoom.count; ++i) {
+            EXPECT_EQ(std::string(plain.data() + spans[i].start, spans[i].length), "line " + std::to_string(i));
+            EXPECT_LE(spans[i].start + spans[i].length + kUnscramblePadding, room);
+        }
+        // The last line is never taken: its line end is the text's end.
+        const LeadingLines all =
+            UnscrambleLeadingLinesAs(form, lines, 90, plain.data(), plain.size(), spans.data(), spans.size());
+        EXPECT_EQ(all.count, 199u);
+        EXPECT_EQ(UnscrambleLeadingLinesAs(UnscrambleForm::PairByPair, lines, 90, plain.data(), plain.size(),
+                                           spans.data(), spans.size())
+                      .count,
+                  0u);
     }
 }
 
