@@ -118,9 +118,9 @@ frmWizard::~frmWizard() {
 }
 
 void frmWizard::BuildPages() {
-    if (m_pagesBuilt)
+    // The parts made below ask for the sites page: it comes first, and marks the pages as built.
+    if (m_sites != nullptr)
         return;
-    m_pagesBuilt = true;
     m_sites = new SitesPage(this);
     m_categories = new CategoriesPage(this);
     m_affiliates = new AffiliatePage(this);
@@ -163,10 +163,10 @@ void frmWizard::BuildPages() {
 }
 
 bool frmWizard::OpenRun() {
+    BuildPages();
     if (m_runOpened || !m_startupPassed)
         return true;
     m_runOpened = true;
-    BuildPages();
     m_controller->Assemble(PathBytes(m_dataFilePath), PathBytes(m_outputFolder), PathBytes(m_appPath));
     if (!m_controller->Open(m_options.historyPath)) {
         // Start-up read the catalogue a moment ago; gone since, it has had its message and the program ends.
@@ -193,9 +193,7 @@ void frmWizard::BuiltPages() const {
 }
 
 void frmWizard::Complete() const {
-    auto& self = const_cast<frmWizard&>(*this);
-    self.BuildPages();
-    self.OpenRun();
+    (void)const_cast<frmWizard&>(*this).OpenRun();
 }
 
 void frmWizard::BuildHeader() {

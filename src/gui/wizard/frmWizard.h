@@ -97,7 +97,7 @@ public:
         return *m_answers;
     }
     // Whether every page is built and, after start-up, the run, its history and its verdict rules are open.
-    [[nodiscard]] bool IsComplete() const { return m_pagesBuilt && m_runOpened; }
+    [[nodiscard]] bool IsComplete() const { return m_runOpened; }
     [[nodiscard]] bool FinishAllowed() const { return m_finishAllowed; }
     [[nodiscard]] bool SitesPending() const;
     [[nodiscard]] QString AppPath() const { return m_appPath; }
@@ -140,12 +140,12 @@ private:
     void BuildHeader();
     // The pages after the introduction, the author's answers and the parts that work on them. No file is read.
     void BuildPages();
-    // The run: the catalogue, the verdict rules and the history, opened once start-up has passed. False when the
-    // catalogue could not be read after all (its message has been shown).
+    // The pages (BuildPages), then the run: the catalogue, the verdict rules and the history, opened once start-up
+    // has passed. False when the catalogue could not be read after all (its message has been shown).
     bool OpenRun();
     // BuildPages for the accessors, which may be asked before the pages are there.
     void BuiltPages() const;
-    // Both of the above, once each.
+    // OpenRun for the accessors of the run and its parts.
     void Complete() const;
     void BuildNavStrip();
     void PlacePage(WizardStep step, bool inView);
@@ -187,7 +187,6 @@ private:
     bool m_started = false;
     bool m_firstPaintReported = false;
     bool m_offerToContinue = false; // start-up asks about a run cut short once the first page is painted
-    bool m_pagesBuilt = false;
     bool m_captionsApplied = false; // start-up's caption pass has been made
     bool m_startupPassed = false;   // start-up found the catalogue and the output folder usable
     bool m_runOpened = false;
