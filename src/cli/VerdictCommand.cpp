@@ -3,6 +3,7 @@
 #include "JsonText.h"
 #include "SubmitViews.h"
 #include "catalogue/CatalogueLocation.h"
+#include "verdict/ShippedVerdictRules.h"
 #include "verdict/VerdictReader.h"
 #include "verdict/VerdictRules.h"
 
@@ -63,7 +64,7 @@ int Judge(const VerdictOptions& options) {
         if (const std::string folder = DefaultUserConfigFolder(); !folder.empty())
             user = folder + kRulesName;
     }
-    const LoadedVerdictRules loaded = LoadVerdictRules(shipped, user, named);
+    const LoadedVerdictRules loaded = LoadVerdictRules(shipped, user, named, &ShippedVerdictRules());
     if (loaded.error) {
         std::fprintf(stderr, "tarvelin-cli: verdict: %s\n", Printable(loaded.error->Text()).c_str());
         return 1;

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <malloc.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,11 +22,13 @@
 namespace tarvelin::cli {
 
 std::string ProgramFolder() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    // readlink alone: std::filesystem::read_symlink asks lstat first.
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size())
         return "./";
-    return self.parent_path().string() + "/";
+    self.resize(static_cast<std::size_t>(length));
+    return std::filesystem::path(self).parent_path().string() + "/";
 }
 
 std::string FoundCatalogue() {
@@ -85,6 +89,12 @@ std::string UnknownCommand(CLI::App& app, std::string_view word) {
 } // namespace tarvelin::cli
 
 int main(int argc, char** argv) {
+    // The heap grows in steps of a few MiB and keeps what is freed at its top, and the catalogue reader's block
+    // comes from it too: glibc's defaults (128 KiB) cost a run a dozen brk and mmap calls before its first request,
+    // each of them a stop under a tracer. Pages are only taken as they are touched.
+    mallopt(M_TOP_PAD, 2 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     CLI::App app{"Tarvelin submits a PAD file's URL to software download sites."};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("tarvelin-cli ") + tarvelin::kVersion, "Print the version and exit");

@@ -285,6 +285,27 @@ TEST_F(SubmitEdges, AProxyThatCannotBeUsedIsNamedWithoutItsCredentials) {
     EXPECT_TRUE(sites.Requests().empty());
 }
 
+// Verdict rules that cannot be used stop a run before its first request, naming the file and line; the same run with
+// the rules mended goes out, its answers judged by them.
+TEST_F(SubmitEdges, VerdictRulesThatCannotBeUsedStopTheRunBeforeItsFirstRequest) {
+    const std::string catalogue = WriteCatalogue(dir, sites.Base(), {"One", "Two"});
+    TempDir out;
+    const auto rules = dir.Write("mine.txt", "[refused, en]\nre: answer of (site\n");
+    const ProcessResult refused = Cli(SubmitArgs(catalogue, out.Folder(), {"--verdict-rules", rules.string()}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("The verdict rules cannot be used (" + rules.string() +
+                               ":2: bad pattern: missing closing parenthesis at offset 15); answers are not judged."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(sites.Requests().empty());
+
+    dir.Write("mine.txt", "[refused, en]\nre: answer of (site)\n");
+    const ProcessResult mended = Cli(SubmitArgs(catalogue, out.Folder(), {"--verdict-rules", rules.string()}));
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(sites.Requests().size(), 2U);
+    EXPECT_NE(mended.out.find("2 sites: 2 refused"), std::string::npos) << mended.out;
+}
+
 // The smaller faults, one command line each: what the author typed, the exit status, and the line that says why.
 TEST_F(SubmitEdges, SmallFaultsGetAClearMessageOrTheSoundBehaviour) {
     const std::string catalogue = WriteCatalogue(dir, sites.Base(), {"One"});

@@ -427,7 +427,7 @@ void RunHistory::WriteBatch(std::vector<Job>& batch) {
         m_foldLog = false; // no earlier program left a log in a new file
         batch.erase(batch.begin());
     }
-    if (!IsOpen() || !m_writes || !CheckedBeforeWriting())
+    if (!IsOpen() || !ReadyToWrite())
         return;
     // A batch that meets a busy database is rolled back and tried again whole: what it changed here goes back too.
     const std::int64_t run = m_run;
@@ -567,6 +567,7 @@ void RunHistory::Close() {
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_run = 0;
+    m_writingPending = false;
 }
 
 void RunHistory::Fail(const std::string& what) const {
@@ -663,11 +664,14 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
         return false;
     };
 
-    if (forWriting && !MakeFolder(path))
-        return false;
-    // SQLite would take a folder or a device for a database and fail later with a vaguer reason.
-    if (std::error_code error; std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    // SQLite would take a folder or a device for a database and fail later with a vaguer reason. A file that is
+    // there has its folder; one that is not gets it made.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         return failed("it is not a regular file");
+    if (forWriting && !std::filesystem::exists(status) && !MakeFolder(path))
+        return false;
     const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (const int code = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); code != SQLITE_OK)
         return failed(ReasonOf(m_db, code));
@@ -703,34 +707,30 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     // A damaged file is found before anything is written to it. Reading every page takes a while on a long history
     // (30 ms for 17 MB), so a file that is to be written as it is is looked at just before its first write (the
     // writer's first batch, while the run's first requests go out); one that is only read, or whose schema is to be
-    // changed first, now.
-    m_checkPending = forWriting && m_version == kSchemaVersion;
-    if (!m_checkPending) {
-        if (const std::string damage = DamageIn(m_db); !damage.empty())
-            return failed(damage);
+    // changed first, now. So is the rest of what writing needs (the log, the statements): a run reads the file
+    // before its first request and writes it only after.
+    m_writingPending = forWriting && m_version == kSchemaVersion;
+    if (m_writingPending)
+        return true;
+    if (const std::string damage = DamageIn(m_db); !damage.empty())
+        return failed(damage);
+    // Read only, a blank file (version 0) reads as a history without runs.
+    if (!(forWriting ? SetUpWriting() : Exec("PRAGMA foreign_keys=ON"))) {
+        Close();
+        return false;
     }
+    return true;
+}
 
+bool RunHistory::SetUpWriting() {
     // WAL with synchronous=NORMAL: a commit is an append to the log without a sync; a crash of the program loses
     // nothing committed, a power cut at most the last commits, and readers never block the writer. NORMAL comes
     // first: turning a new file into WAL writes its first page, and it then costs one sync instead of several.
-    if (forWriting && (!Exec("PRAGMA synchronous=NORMAL") || !SwitchToWal())) {
-        Close();
+    if (!Exec("PRAGMA synchronous=NORMAL") || !SwitchToWal() || !Exec("PRAGMA foreign_keys=ON") || !Migrate())
         return false;
-    }
-    if (!Exec("PRAGMA foreign_keys=ON")) {
-        Close();
-        return false;
-    }
-    // Read only, a blank file (version 0) reads as a history without runs.
-    if (!forWriting)
-        return true;
-    if (!Migrate()) {
-        Close();
-        return false;
-    }
 
-    m_writes = std::make_unique<Writes>();
-    Writes& w = *m_writes;
+    auto writes = std::make_unique<Writes>();
+    Writes& w = *writes;
     w.begin = SqlStatement(m_db, "BEGIN IMMEDIATE");
     w.commit = SqlStatement(m_db, "COMMIT");
     w.rollback = SqlStatement(m_db, "ROLLBACK");
@@ -751,18 +751,25 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     w.reached = SqlStatement(m_db, "UPDATE runs SET reached_rows = MAX(COALESCE(reached_rows, 0), ?1) WHERE id = ?2");
     for (const SqlStatement* statement : {&w.begin, &w.commit, &w.rollback, &w.insertRun, &w.insertSite,
                                           &w.insertOutcome, &w.endRun, &w.continueRun, &w.reached}) {
-        if (!statement->Ok())
-            return failed(ReasonOf(m_db, SQLITE_ERROR));
+        if (!statement->Ok()) {
+            Fail(ReasonOf(m_db, SQLITE_ERROR));
+            return false;
+        }
     }
+    m_writes = std::move(writes);
     return true;
 }
 
-bool RunHistory::CheckedBeforeWriting() {
-    if (!m_checkPending)
-        return true;
-    m_checkPending = false;
+bool RunHistory::ReadyToWrite() {
+    if (!m_writingPending)
+        return m_writes != nullptr;
+    m_writingPending = false;
     if (const std::string damage = DamageIn(m_db); !damage.empty()) {
         Fail(damage);
+        Close();
+        return false;
+    }
+    if (!SetUpWriting()) {
         Close();
         return false;
     }
@@ -832,7 +839,7 @@ bool RunHistory::Write(const std::function<std::string()>& body) {
             m_batchFailure = reason;
         return reason.empty();
     }
-    if (!CheckedBeforeWriting())
+    if (!ReadyToWrite())
         return false;
     Writes& w = *m_writes;
     t_lastFailure = SQLITE_OK;
@@ -1268,7 +1275,7 @@ HandVerdictResult RunHistory::GiveVerdictByHand(const std::string& padUrl, const
     // The run's own outcomes come first: the site's latest attempt may still be on its way to the file.
     WaitUntilWritten();
     std::lock_guard db(m_dbMutex);
-    if (!IsOpen() || !m_writes)
+    if (!IsOpen() || !m_forWriting)
         return HandVerdictResult::NotRecorded;
     if (m_newFile || m_version != kSchemaVersion)
         return HandVerdictResult::UnknownSite;

@@ -172,8 +172,11 @@ private:
     // Closes what was open and clears the failure state before `path` is opened.
     void ResetFor(const std::string& path);
     bool OpenDatabase(const std::string& path, bool forWriting);
-    // Before the first write to a file opened as it was: false, after one message, when the file is damaged.
-    bool CheckedBeforeWriting();
+    // WAL, the write statements and the schema's migration. False, after one message, when one of them fails.
+    bool SetUpWriting();
+    // Before each write: whether the open file can be written. The first write to a file opened as it was checks
+    // it and sets up writing first: false, after one message, when the file is damaged or cannot be set up.
+    bool ReadyToWrite();
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
     bool Exec(const char* sql);
@@ -219,7 +222,7 @@ private:
     // Opened on a file that did not exist, and nothing asked to be written yet: there is nothing to read (the engine's
     // thread's; reads then need not wait for the writer to make the file).
     bool m_newFile = false;
-    bool m_checkPending = false; // the writer checks the file before its first write
+    bool m_writingPending = false; // the file is checked and set up for writing before its first write
     // Inside the writer's batch, one transaction holds every write; the first failure ends the batch.
     bool m_inBatch = false;
     std::string m_batchFailure;

@@ -3,6 +3,7 @@
 #include "MessageSink.h"
 #include "catalogue/CatalogueLocation.h"
 #include "catalogue/Scrambler.h"
+#include "verdict/ShippedVerdictRules.h"
 
 #include <utility>
 
@@ -11,6 +12,7 @@ namespace tarvelin {
 void UseShippedVerdictRules(RunSettings& settings, const std::string& programFolder, const std::string& userFile) {
     constexpr const char* kRulesFile = "verdict-rules.txt";
     settings.shippedRules = DefaultDataFile(programFolder, kRulesFile);
+    settings.shippedRulesChecked = &ShippedVerdictRules();
     settings.userRulesRequired = !userFile.empty();
     settings.userRules = settings.userRulesRequired ? userFile : DefaultUserConfigFolder() + kRulesFile;
 }
@@ -39,7 +41,8 @@ bool RunAssembly::Open() {
         return false;
     if (!m_settings.shippedRules.empty()) {
         LoadedVerdictRules loaded =
-            LoadVerdictRules(m_settings.shippedRules, m_settings.userRules, m_settings.userRulesRequired);
+            LoadVerdictRules(m_settings.shippedRules, m_settings.userRules, m_settings.userRulesRequired,
+                             m_settings.shippedRulesChecked);
         if (loaded.error) {
             m_rulesError = loaded.error->Text();
             m_ports.messages.ShowMessage(

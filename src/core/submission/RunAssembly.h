@@ -34,6 +34,8 @@ struct RunSettings {
     std::string shippedRules{};
     std::string userRules{};
     bool userRulesRequired = false;
+    // The shipped rules as the build checked them: a shipped file with this text is not checked again.
+    const CheckedRulesText* shippedRulesChecked = nullptr;
 };
 
 // The verdict rules a program uses: the shipped "verdict-rules.txt" where the catalogue would be found (beside the

@@ -62,6 +62,8 @@ struct Group {
     // Checked one by one, compiled together when the rules first judge (Impl::Prepare): a run's first requests need
     // not wait for the alternation to be compiled.
     std::vector<std::string> joinable;
+    // Of a text checked before (CheckedRulesText): compiled each on its own when the rules first judge.
+    std::vector<std::string> alone;
 };
 
 struct Match {
@@ -243,6 +245,12 @@ void VerdictRules::Impl::Prepare() const {
     std::lock_guard lock(prepareMutex);
     if (prepared.load(std::memory_order_relaxed))
         return;
+    // A pattern that does not compile here (a text checked by another PCRE2) is left out rather than matched.
+    const auto keep = [](Group& group, const std::string& pattern) {
+        std::string why;
+        if (Code code = Compile(pattern, why))
+            group.codes.push_back(std::move(code));
+    };
     for (Group& group : groups) {
         if (!group.joinable.empty()) {
             // "\E" ends a "\Q" that a pattern left open; outside one it is ignored.
@@ -254,10 +262,13 @@ void VerdictRules::Impl::Prepare() const {
                 group.codes.push_back(std::move(code));
             } else {
                 for (const std::string& pattern : group.joinable)
-                    group.codes.push_back(Compile(pattern, why));
+                    keep(group, pattern);
             }
             group.joinable.clear();
         }
+        for (const std::string& pattern : group.alone)
+            keep(group, pattern);
+        group.alone.clear();
         for (const Code& code : group.codes)
             pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     }
@@ -273,8 +284,11 @@ bool VerdictRules::Empty() const {
     return m_impl->groups.empty();
 }
 
-std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std::string& fileName) {
-    if (!IsValidUtf8(text))
+std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std::string& fileName,
+                                                const CheckedRulesText* checked, std::vector<int>* aloneLines) {
+    // A text the build checked needs no pattern compiled here: its rules are read as they stand.
+    const bool known = checked != nullptr && checked->text == text;
+    if (!known && !IsValidUtf8(text))
         return RuleError{fileName, 0, "the file is not UTF-8 text"};
     const int layer = m_impl->layers;
     // Section in order of first appearance, with its patterns; sections of the same name and different languages
@@ -283,6 +297,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
         Section section;
         std::vector<std::string> joinable;
         std::vector<Code> alone;
+        std::vector<std::string> aloneUnchecked;
     };
     std::vector<Pending> pending;
     std::size_t current = 0;
@@ -311,7 +326,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
             });
             current = static_cast<std::size_t>(same - pending.begin());
             if (same == pending.end())
-                pending.push_back({*section, {}, {}});
+                pending.push_back({*section, {}, {}, {}});
             inSection = true;
             continue;
         }
@@ -325,19 +340,28 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
         } else {
             pattern = PhrasePattern(line);
         }
+        if (known) {
+            const bool alone = std::find(checked->aloneLines.begin(), checked->aloneLines.end(), lineNumber) !=
+                               checked->aloneLines.end();
+            (alone ? pending[current].aloneUnchecked : pending[current].joinable).push_back(std::move(pattern));
+            continue;
+        }
         Code code = Compile(pattern, why);
         if (!code)
             return RuleError{fileName, lineNumber, why};
         if (MatchesEmptyText(code.get()))
             return RuleError{fileName, lineNumber, "the pattern matches an empty text, so it would match anything"};
-        if (HasBackReferences(code.get()))
+        if (HasBackReferences(code.get())) {
             pending[current].alone.push_back(std::move(code));
-        else
+            if (aloneLines != nullptr)
+                aloneLines->push_back(lineNumber);
+        } else
             pending[current].joinable.push_back(std::move(pattern));
     }
 
     for (Pending& section : pending) {
-        Group group{layer, section.section, std::move(section.alone), std::move(section.joinable)};
+        Group group{layer, section.section, std::move(section.alone), std::move(section.joinable),
+                    std::move(section.aloneUnchecked)};
         m_impl->groups.push_back(std::move(group));
     }
     ++m_impl->layers;
@@ -346,7 +370,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
     return std::nullopt;
 }
 
-std::optional<RuleError> VerdictRules::AddFile(const std::string& path) {
+std::optional<RuleError> VerdictRules::AddFile(const std::string& path, const CheckedRulesText* checked) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return RuleError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
@@ -363,7 +387,7 @@ std::optional<RuleError> VerdictRules::AddFile(const std::string& path) {
         return RuleError{path, 0, "cannot read"};
     if (text.size() > kMaxRulesFile)
         return RuleError{path, 0, "the file is larger than 4 MiB"};
-    return AddLayer(text, path);
+    return AddLayer(text, path, checked);
 }
 
 void VerdictRules::Impl::Scan(std::string_view sentence, pcre2_match_data* data, std::vector<Match>& matches) const {
@@ -452,9 +476,9 @@ std::vector<SentenceVerdict> VerdictRules::JudgeSentences(const std::vector<std:
 }
 
 LoadedVerdictRules LoadVerdictRules(const std::string& shippedPath, const std::string& userPath,
-                                    bool userFileRequired) {
+                                    bool userFileRequired, const CheckedRulesText* shippedChecked) {
     LoadedVerdictRules loaded;
-    if (std::optional<RuleError> error = loaded.rules.AddFile(shippedPath)) {
+    if (std::optional<RuleError> error = loaded.rules.AddFile(shippedPath, shippedChecked)) {
         loaded.error = std::move(error);
         return loaded;
     }

@@ -20,6 +20,15 @@ struct RuleError {
     [[nodiscard]] std::string Text() const;
 };
 
+// A rules text that the build has checked rule by rule (the shipped file as the package holds it), and the lines
+// whose patterns the check found must each be matched on their own (back-references). A layer whose text is exactly
+// this one is taken without compiling each of its patterns again to check it: several milliseconds of every start,
+// before a run's first request. Any other text, however close, is checked in full.
+struct CheckedRulesText {
+    std::string_view text;
+    std::vector<int> aloneLines;
+};
+
 // What one sentence says by the rules: the verdict (Unknown when no rule decides) and, for NeedsPerson, the kind.
 struct SentenceVerdict {
     Verdict verdict = Verdict::Unknown;
@@ -58,10 +67,14 @@ public:
     VerdictRules(const VerdictRules&) = delete;
     VerdictRules& operator=(const VerdictRules&) = delete;
 
-    // Adds the rules in `text` as a new layer, `fileName` naming it in errors. On an error nothing is added.
-    [[nodiscard]] std::optional<RuleError> AddLayer(std::string_view text, const std::string& fileName);
+    // Adds the rules in `text` as a new layer, `fileName` naming it in errors. On an error nothing is added. A text
+    // equal to `checked`'s is not checked again. `aloneLines`, when given, receives the lines whose patterns are
+    // matched each on its own (what a CheckedRulesText records).
+    [[nodiscard]] std::optional<RuleError> AddLayer(std::string_view text, const std::string& fileName,
+                                                    const CheckedRulesText* checked = nullptr,
+                                                    std::vector<int>* aloneLines = nullptr);
     // AddLayer with the contents of a file (at most 4 MiB).
-    [[nodiscard]] std::optional<RuleError> AddFile(const std::string& path);
+    [[nodiscard]] std::optional<RuleError> AddFile(const std::string& path, const CheckedRulesText* checked = nullptr);
 
     [[nodiscard]] bool Empty() const;
 
@@ -73,14 +86,16 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The rules of a run: the shipped file, then the author's own on top. The shipped file must be readable. The
-// author's file is skipped when `userPath` is empty, or when it does not exist and `userFileRequired` is false (the
-// default file in the config folder is optional; one named with --verdict-rules is not).
+// The rules of a run: the shipped file, then the author's own on top. The shipped file must be readable; where its
+// text is `shippedChecked`'s, it is not checked again. The author's file is skipped when `userPath` is empty, or when
+// it does not exist and `userFileRequired` is false (the default file in the config folder is optional; one named
+// with --verdict-rules is not).
 struct LoadedVerdictRules {
     VerdictRules rules;
     std::optional<RuleError> error;
 };
 [[nodiscard]] LoadedVerdictRules LoadVerdictRules(const std::string& shippedPath, const std::string& userPath,
-                                                  bool userFileRequired);
+                                                  bool userFileRequired,
+                                                  const CheckedRulesText* shippedChecked = nullptr);
 
 } // namespace tarvelin

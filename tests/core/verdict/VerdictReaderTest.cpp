@@ -2,12 +2,16 @@
 // the precedence, bad rules and the layering of rules files with small rules of the tests' own.
 
 #include "support/TestSupport.h"
+#include "verdict/ShippedVerdictRules.h"
 #include "verdict/VerdictReader.h"
 #include "verdict/VerdictRules.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -247,6 +251,85 @@ TEST(VerdictReaderTest, ABadRuleNamesItsFileAndLine) {
     const LoadedVerdictRules tooBig = LoadVerdictRules(kShippedRules, big.string(), true);
     ASSERT_TRUE(tooBig.error);
     EXPECT_EQ(tooBig.error->Text(), big.string() + ": the file is larger than 4 MiB");
+}
+
+// A text the build checked is taken as it stands and judges every sentence as the same text checked rule by rule:
+// phrases, patterns, a back-reference (matched on its own) and "not evidence" alike.
+TEST(VerdictReaderTest, ACheckedTextJudgesAsTheSameTextCheckedRuleByRule) {
+    const std::string text = "[accepted, en]\nthank you for your submission\nre: \\bpad (file )?added\\b\n"
+                             "[refused, en]\nre: \\b(\\w+) again and \\1\\b\nnot accepted\n"
+                             "[not evidence, en]\nno errors\n[needs a person: captcha, en]\nre: \\bcaptcha\\b\n";
+    VerdictRules checkedOneByOne;
+    std::vector<int> aloneLines;
+    ASSERT_FALSE(checkedOneByOne.AddLayer(text, "rules.txt", nullptr, &aloneLines));
+    EXPECT_EQ(aloneLines, std::vector<int>{5}); // the back-reference
+
+    const CheckedRulesText checked{text, aloneLines};
+    VerdictRules taken;
+    ASSERT_FALSE(taken.AddLayer(text, "rules.txt", &checked));
+    const std::vector<std::string_view> sentences = {
+        "Thank you for your submission!", "PAD file added.",      "Spam again and spam.", "Spam again and eggs.",
+        "Your program was not accepted.", "No errors were found.", "Type the CAPTCHA.",   "Nothing to see here.",
+    };
+    const std::vector<SentenceVerdict> expected = checkedOneByOne.JudgeSentences(sentences);
+    const std::vector<SentenceVerdict> got = taken.JudgeSentences(sentences);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(sentences[i]);
+        EXPECT_EQ(VerdictName(got[i].verdict), VerdictName(expected[i].verdict));
+        EXPECT_EQ(NeedKindName(got[i].kind), NeedKindName(expected[i].kind));
+    }
+    EXPECT_EQ(got[2].verdict, Verdict::Refused);
+    EXPECT_EQ(got[3].verdict, Verdict::Unknown);
+}
+
+// Only the very text that was checked is spared the check: one byte more and every rule is checked again. A checked
+// pattern that this PCRE2 refuses after all is left out of the judging, not matched.
+TEST(VerdictReaderTest, OnlyTheTextThatWasCheckedIsSparedTheCheck) {
+    const std::string good = "[accepted, en]\nthank you\n";
+    const CheckedRulesText checked{good, {}};
+    VerdictRules rules;
+    const std::optional<RuleError> error = rules.AddLayer(good + "re: (\n", "rules.txt", &checked);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Text(), "rules.txt:3: bad pattern: missing closing parenthesis at offset 1");
+    const std::optional<RuleError> notUtf8 = rules.AddLayer(good + "\xFF\n", "rules.txt", &checked);
+    ASSERT_TRUE(notUtf8);
+    EXPECT_EQ(notUtf8->Text(), "rules.txt: the file is not UTF-8 text");
+    EXPECT_TRUE(rules.Empty());
+
+    const std::string refusedHere = "[accepted, en]\nre: (\nthank you\n[refused, en]\nre: a)(\nnot accepted\n";
+    const CheckedRulesText claimed{refusedHere, {5}};
+    ASSERT_FALSE(rules.AddLayer(refusedHere, "rules.txt", &claimed));
+    const std::vector<SentenceVerdict> verdicts = rules.JudgeSentences({"Thank you!", "Not accepted.", "a)("});
+    EXPECT_EQ(verdicts[0].verdict, Verdict::Accepted);
+    EXPECT_EQ(verdicts[1].verdict, Verdict::Refused);
+    EXPECT_EQ(verdicts[2].verdict, Verdict::Unknown);
+}
+
+// The programs carry the shipped file as the build checked it: the same bytes, judging as the file checked anew.
+TEST(VerdictReaderTest, TheProgramsCarryTheShippedRulesAsTheBuildCheckedThem) {
+    std::ifstream in(kShippedRules, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(ShippedVerdictRules().text, text);
+
+    LoadedVerdictRules taken = LoadVerdictRules(kShippedRules, "", false, &ShippedVerdictRules());
+    ASSERT_FALSE(taken.error);
+    const VerdictRules checked = ShippedRules();
+    const std::vector<std::string_view> sentences = {
+        "Thank you for your submission.", "This program is already listed in our database.",
+        "Your submission was rejected.",  "Please enter the captcha code.",
+        "Please log in to submit.",       "Nothing here says anything.",
+    };
+    const std::vector<SentenceVerdict> expected = checked.JudgeSentences(sentences);
+    const std::vector<SentenceVerdict> got = taken.rules.JudgeSentences(sentences);
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        SCOPED_TRACE(sentences[i]);
+        EXPECT_EQ(VerdictName(got[i].verdict), VerdictName(expected[i].verdict));
+        EXPECT_EQ(NeedKindName(got[i].kind), NeedKindName(expected[i].kind));
+    }
+    EXPECT_EQ(got[0].verdict, Verdict::Accepted);
+    EXPECT_EQ(got[2].verdict, Verdict::Refused);
 }
 
 // A layer added after rules have judged a page takes part in the next judging like one added before.
