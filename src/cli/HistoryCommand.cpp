@@ -149,7 +149,7 @@ std::vector<std::string> RunsJson(const std::vector<RunListing>& runs) {
 std::string SitesText(const std::vector<LastOutcome>& outcomes) {
     std::vector<std::vector<std::string>> lines;
     for (const LastOutcome& last : outcomes)
-        lines.push_back({last.day, Printable(last.site), Printable(StatusLineWithVerdict(last.outcome))});
+        lines.push_back({last.Day(), Printable(last.site), Printable(StatusLineWithVerdict(last.outcome))});
     return Aligned(lines);
 }
 

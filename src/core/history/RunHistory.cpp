@@ -127,6 +127,26 @@ constexpr int kSchemaVersion = std::size(kMigrations);
 // Read without writing, a file of this version or later is read as it is: version 6 only added indexes.
 constexpr int kOldestReadableSchema = 5;
 
+// One snapshot of the file for the questions asked while it lives (declared before their statements, so that they
+// are done first): a run that another program records meanwhile shows in all of the answers or in none, and the
+// file's read lock is taken once rather than per question. Inside a transaction already, it adds nothing.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db)
+        : m_db(db), m_began(sqlite3_get_autocommit(db) != 0 &&
+                            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    ~ReadTransaction() {
+        if (m_began)
+            (void)sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_began;
+};
+
 // The latest outcome of each site for the PAD URL ?1 among those that meet `condition` (one of the two above), as
 // `columns` of site_outcomes o and runs r: a walk over the sites in that condition's index, each site's latest
 // outcome its highest id there. Rows come in site order.
@@ -221,12 +241,22 @@ void GiveByHand(LastOutcome& last, Verdict verdict, std::int64_t given, std::int
     if (verdict == Verdict::NeedsPerson)
         return;
     last.startedAt = given;
-    last.when = LocalTime(given, "%Y-%m-%d %H:%M:%S");
-    last.day = LocalTime(given, "%Y-%m-%d");
     last.ageSeconds = now - given;
 }
 
 } // namespace
+
+std::string LastOutcome::When() const {
+    return LocalTime(startedAt, "%Y-%m-%d %H:%M:%S");
+}
+
+std::string LastOutcome::Day() const {
+    return LocalTime(startedAt, "%Y-%m-%d");
+}
+
+std::string LastOutcome::TakenDay() const {
+    return LocalTime(takenAt, "%Y-%m-%d");
+}
 
 RunAnswers AnswersOfRun(const SubmissionProfile& profile, std::string catalogue,
                         const std::vector<SiteRow>& selectedSites, int sitesAtOnce) {
@@ -1076,6 +1106,7 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
     std::vector<LastOutcome> outcomes;
     if (!Readable())
         return outcomes;
+    const ReadTransaction snapshot(m_db);
     // The latest attempt of each site is the one recorded last (the highest id). Rows that were no attempt (Skipped)
     // are left out before the latest is chosen, so a skip never hides the outcome that caused it.
     SqlStatement select(m_db, LatestOfEachSite(TARVELIN_AN_ATTEMPT,
@@ -1098,8 +1129,6 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
         last.url = select.Text(1);
         last.outcome = SiteOutcome{*status, select.Text(3), static_cast<long>(select.Int(4)), select.Text(5)};
         last.startedAt = select.Int(6);
-        last.when = LocalTime(last.startedAt, "%Y-%m-%d %H:%M:%S");
-        last.day = LocalTime(last.startedAt, "%Y-%m-%d");
         last.ageSeconds = now - last.startedAt;
         last.program = select.Text(7);
         last.version = select.Text(8);
@@ -1134,7 +1163,7 @@ std::vector<LastOutcome> RunHistory::LastOutcomes(const std::string& padUrl) con
             continue;
         LastOutcome& last = outcomes[site->second];
         last.taken = true;
-        last.takenDay = LocalTime(taken.Int(1), "%Y-%m-%d");
+        last.takenAt = taken.Int(1);
         last.takenProgram = taken.Text(2);
         last.takenVersion = taken.Text(3);
     }
@@ -1344,7 +1373,7 @@ std::map<int, std::string> RecentlyDoneRows(const std::vector<LastOutcome>& last
         const bool sameProgram = !program.Known() || site.program.empty() || site.version.empty() ||
                                  (site.program == program.name && site.version == program.version);
         if (sameProgram)
-            doneLately[site.site] = (site.outcome.byHand ? "done by hand on " : "done on ") + site.day;
+            doneLately[site.site] = (site.outcome.byHand ? "done by hand on " : "done on ") + site.Day();
     }
     return RowsOf(doneLately, selected, rowCount);
 }
@@ -1357,7 +1386,7 @@ std::map<int, std::string> UpdateRows(const std::vector<LastOutcome>& last, cons
     for (const LastOutcome& site : last) {
         if (site.taken && site.takenProgram == program.name && !site.takenVersion.empty() &&
             site.takenVersion != program.version)
-            updates[site.site] = "version " + site.takenVersion + " was sent on " + site.takenDay + "; sending " +
+            updates[site.site] = "version " + site.takenVersion + " was sent on " + site.TakenDay() + "; sending " +
                                  program.version + " as an update";
     }
     return RowsOf(updates, selected, rowCount);

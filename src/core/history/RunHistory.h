@@ -77,8 +77,6 @@ struct LastOutcome {
     std::string site;
     std::string url;
     SiteOutcome outcome;
-    std::string when;            // local time the site was started, "2026-12-16 20:55:01"
-    std::string day;             // its date, "2026-12-16"
     std::int64_t ageSeconds = 0; // how long ago, from now
     std::int64_t startedAt = 0;  // unix seconds
     std::string program;         // the program and version its run sent; "" when that run did not know them
@@ -87,10 +85,15 @@ struct LastOutcome {
     bool taken = false;
     std::string takenProgram;
     std::string takenVersion;
-    std::string takenDay;
+    std::int64_t takenAt = 0; // unix seconds
     // A verdict given by hand (outcome.byHand) of accepted, already listed or refused makes the outcome Done, and
-    // `when`, `day`, `ageSeconds` and `startedAt` the moment it was given: the site took (or refused) the PAD file
-    // then.
+    // `ageSeconds` and `startedAt` (with When and Day) the moment it was given: the site took (or refused) the PAD
+    // file then.
+
+    // Local times, made when asked: a run that only compares ages never reads the time zone before its first request.
+    [[nodiscard]] std::string When() const;     // when the site was started, "2026-12-16 20:55:01"
+    [[nodiscard]] std::string Day() const;      // its date, "2026-12-16"
+    [[nodiscard]] std::string TakenDay() const; // the date of the last "Done"
 };
 
 // What recording a verdict given by hand came to.

@@ -471,13 +471,13 @@ TEST_F(RunHistoryTest, TheLastOutcomeOfASiteIsItsLastAttemptNotASkip) {
         SCOPED_TRACE(expected[i].site);
         EXPECT_EQ(outcomes[i].site, expected[i].site);
         EXPECT_EQ(StatusLine(outcomes[i].outcome), expected[i].status);
-        EXPECT_EQ(outcomes[i].day, expected[i].day);
-        EXPECT_EQ(outcomes[i].when.substr(0, 10), expected[i].day);
+        EXPECT_EQ(outcomes[i].Day(), expected[i].day);
+        EXPECT_EQ(outcomes[i].When().substr(0, 10), expected[i].day);
         EXPECT_GT(outcomes[i].ageSeconds, 0);
     }
     EXPECT_EQ(outcomes[0].outcome.answerFile, "/out/rs_x.html");
     EXPECT_EQ(outcomes[0].url, "http://0.example/");
-    EXPECT_EQ(outcomes[2].when, "2026-12-16 11:30:00");
+    EXPECT_EQ(outcomes[2].When(), "2026-12-16 11:30:00");
 
     // The newest run of each PAD file, and the PAD files by their latest run.
     EXPECT_EQ(history.PadUrls(), (std::vector<std::string>{kPad, "http://other/pad.xml"}));

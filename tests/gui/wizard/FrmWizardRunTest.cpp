@@ -673,7 +673,7 @@ TEST_F(RunTest, ASecondSubmitOfTheSamePadFileAsksBeforeSendingToTheSitesThatTook
     ASSERT_NE(wizard->History(), nullptr);
     std::map<std::string, std::string> skipped;
     for (const LastOutcome& site : wizard->History()->LastOutcomes(sites.PadUrl()))
-        skipped[site.site] = "Skipped (done on " + site.day + ")";
+        skipped[site.site] = "Skipped (done on " + site.Day() + ")";
     ASSERT_EQ(skipped.size(), 3u);
 
     const struct {
@@ -1002,7 +1002,7 @@ TEST_F(RunTest, ANewVersionGoesOutAsAnUpdateWithoutAsking) {
     Click("btnCollect");
     ASSERT_EQ(Statuses(), (std::vector<std::string>{kDone, kDone}));
     ASSERT_NE(wizard->History(), nullptr);
-    const std::string day = wizard->History()->LastOutcomes(sites.PadUrl()).at(0).day;
+    const std::string day = wizard->History()->LastOutcomes(sites.PadUrl()).at(0).Day();
 
     sites.padBody = Replaced(kGoodPadFile, "<Program_Version>1.0<", "<Program_Version>1.1<");
     boxes.shown.clear();
