@@ -711,6 +711,11 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
     // own 2 MiB of pages, the second pass read again from the disk what the first had read, on a history of a few
     // hundred sites. The cache only grows as far as pages are read.
     sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+    // The file is read through a mapping of it (up to 256 MiB) rather than a system call per page: the walk over a
+    // long history touches a thousand pages before the first request (100 runs of 500 sites: the first request left
+    // after about 50 ms under a tracer instead of 110). Writes still go through the log; the mapping follows the
+    // file's size at each read.
+    sqlite3_exec(m_db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     // The log is left as it is when the program ends: what was committed is safe in it. The writer folds it into the
     // file while the network is busy instead (see WriteBatch); folding it in at the close would cost every run two
     // syncs of the disk after its last site.
