@@ -296,8 +296,8 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
     struct Pending {
         Section section;
         std::vector<std::string> joinable;
-        std::vector<Code> alone;
-        std::vector<std::string> aloneUnchecked;
+        std::vector<Code> codes;        // patterns checked here that are matched each on its own
+        std::vector<std::string> alone; // those of a text checked before, compiled when the rules first judge
     };
     std::vector<Pending> pending;
     std::size_t current = 0;
@@ -343,7 +343,7 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
         if (known) {
             const bool alone = std::find(checked->aloneLines.begin(), checked->aloneLines.end(), lineNumber) !=
                                checked->aloneLines.end();
-            (alone ? pending[current].aloneUnchecked : pending[current].joinable).push_back(std::move(pattern));
+            (alone ? pending[current].alone : pending[current].joinable).push_back(std::move(pattern));
             continue;
         }
         Code code = Compile(pattern, why);
@@ -352,16 +352,17 @@ std::optional<RuleError> VerdictRules::AddLayer(std::string_view text, const std
         if (MatchesEmptyText(code.get()))
             return RuleError{fileName, lineNumber, "the pattern matches an empty text, so it would match anything"};
         if (HasBackReferences(code.get())) {
-            pending[current].alone.push_back(std::move(code));
+            pending[current].codes.push_back(std::move(code));
             if (aloneLines != nullptr)
                 aloneLines->push_back(lineNumber);
-        } else
+        } else {
             pending[current].joinable.push_back(std::move(pattern));
+        }
     }
 
     for (Pending& section : pending) {
-        Group group{layer, section.section, std::move(section.alone), std::move(section.joinable),
-                    std::move(section.aloneUnchecked)};
+        Group group{layer, section.section, std::move(section.codes), std::move(section.joinable),
+                    std::move(section.alone)};
         m_impl->groups.push_back(std::move(group));
     }
     ++m_impl->layers;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -688,6 +689,44 @@ TEST_F(RunHistoryTest, WhatAProgramLeavesInTheLogIsReadByTheNext) {
     ASSERT_TRUE(copy.OpenForReading(alone));
     EXPECT_GE(copy.Runs(kPad).size(), 1u);
     EXPECT_EQ(copy.LastOutcomes(kPad).size(), 1u);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A file of the current schema is only read until the run's first write; that write sets it up for writing as a new
+// file is (the write-ahead log), even one that another tool left in rollback-journal mode.
+TEST_F(RunHistoryTest, AFileIsSetUpForWritingAtItsFirstWrite) {
+    {
+        RunHistory history(messages);
+        ASSERT_TRUE(history.Open(Path()));
+        Record(history, kPad, {{"Alpha", {SiteStatus::Done, "", 200, ""}}}, "2026-12-16 20:55:01");
+    }
+    const auto journalMode = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        const std::string mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return mode;
+    };
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(journalMode(), "delete");
+
+    RunHistory history(messages);
+    ASSERT_TRUE(history.Open(Path()));
+    EXPECT_EQ(history.LastOutcomes(kPad).size(), 1u);
+    EXPECT_EQ(journalMode(), "delete"); // read, not yet written
+    Record(history, kPad, {{"Beta", {SiteStatus::Done, "", 200, ""}}}, "2026-12-17 09:00:00");
+    EXPECT_EQ(history.LastOutcomes(kPad).size(), 2u);
+    EXPECT_EQ(history.GiveVerdictByHand(kPad, "Alpha", Verdict::Refused), HandVerdictResult::Recorded);
+    EXPECT_EQ(journalMode(), "wal");
     EXPECT_TRUE(messages.messages.empty());
 }
 
