@@ -1,7 +1,7 @@
 // The wizard starts without Qt WebEngine and without libcurl: the libraries that its program names in its dynamic
 // section (the NEEDED entries, which the loader loads at every start) hold neither. Only the viewer plug-in links the
 // web engine, and the wizard loads libcurl when it first fetches something; the command line links libcurl. Neither
-// program links libxml2.
+// program links libxml2 or PCRE2.
 
 #include <elf.h>
 
@@ -128,6 +128,10 @@ bool NamesLibXml2(const std::string& library) {
     return library.starts_with("libxml2");
 }
 
+bool NamesPcre2For8Bits(const std::string& library) {
+    return library.starts_with("libpcre2-8");
+}
+
 TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
     struct Case {
         const char* name;
@@ -135,7 +139,8 @@ TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
         bool webEngine;
         bool libcurl;
     };
-    // Neither program links libxml2 (and ICU with it): each loads it when it first reads a PAD file or an answer.
+    // Neither program links libxml2 (and ICU with it): each loads it when it first reads a PAD file or an answer; nor
+    // PCRE2, loaded when the first answer is judged.
     const Case cases[] = {
         {"the wizard", TARVELIN_WIZARD_PROGRAM, false, false},
         // The reader finds them where they are: the plug-in is the viewer, and links the web engine; the command
@@ -155,6 +160,7 @@ TEST(ProgramLibraries, TheWizardStartsWithoutTheWebEngineAndWithoutLibcurl) {
         EXPECT_EQ(std::ranges::any_of(*needed, NamesWebEngine), c.webEngine) << c.path << " needs: " << listed;
         EXPECT_EQ(std::ranges::any_of(*needed, NamesLibcurl), c.libcurl) << c.path << " needs: " << listed;
         EXPECT_FALSE(std::ranges::any_of(*needed, NamesLibXml2)) << c.path << " needs: " << listed;
+        EXPECT_FALSE(std::ranges::any_of(*needed, NamesPcre2For8Bits)) << c.path << " needs: " << listed;
         // The command line carries its C++ library (it talks only to C libraries); Qt needs the shared one.
         const bool sharedCxx =
             std::ranges::any_of(*needed, [](const std::string& l) { return l.starts_with("libstdc++"); });

@@ -108,8 +108,8 @@ TEST_F(PackageTest, EveryProgramHasItsManualPage) {
     }
 }
 
-// The programs load libcurl (the wizard) and libxml2 (both) when they first need them, so the loader's view of what
-// they link misses libxml2: the package names it itself, beside what dpkg-shlibdeps found.
+// The programs load libcurl (the wizard), libxml2 and PCRE2 (both) when they first need them, so the loader's view of
+// what they link misses libxml2 and PCRE2: the package names them itself, beside what dpkg-shlibdeps found.
 TEST_F(PackageTest, DependsOnEveryLibraryItsProgramsLoad) {
     const auto result = test::RunProgram(TARVELIN_DPKG_DEB, {"--field", Deb(), "Depends"});
     ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -193,13 +193,8 @@ std::string RuleError::Text() const {
 
 struct VerdictRules::Impl {
     int layers = 0;
-    std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
-
-    Impl() : context(pcre2_match_context_create(nullptr)) {
-        pcre2_set_match_limit(context.get(), kMatchLimit);
-        pcre2_set_depth_limit(context.get(), kDepthLimit);
-        pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
-    }
+    // The limits every match runs under; made by Prepare, so that rules read and not yet used call nothing of PCRE2.
+    mutable std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
 
     // Compiles each group's joinable patterns into one alternation, and every kept pattern to machine code, once, on
     // the first thread that judges. A pattern not compiled to machine code (JIT unavailable, or no memory for it) runs
@@ -245,6 +240,12 @@ void VerdictRules::Impl::Prepare() const {
     std::lock_guard lock(prepareMutex);
     if (prepared.load(std::memory_order_relaxed))
         return;
+    if (!context) {
+        context.reset(pcre2_match_context_create(nullptr));
+        pcre2_set_match_limit(context.get(), kMatchLimit);
+        pcre2_set_depth_limit(context.get(), kDepthLimit);
+        pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
+    }
     // A pattern that does not compile here (a text checked by another PCRE2) is left out rather than matched.
     const auto keep = [](Group& group, const std::string& pattern) {
         std::string why;
