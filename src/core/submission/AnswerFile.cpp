@@ -1,12 +1,15 @@
 #include "submission/AnswerFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -107,19 +110,26 @@ void AnswerFile::CloseAndRemove() {
 }
 
 std::size_t RemoveLeftoverPartFiles(const std::string& folder) {
-    std::error_code error;
+    // opendir and readdir rather than std::filesystem's iterator, which asks for the folder's flags twice more: this
+    // runs before a run's first request.
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return 0;
     std::size_t removed = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
         if (!name.starts_with("rs_") || !name.ends_with(".part"))
             continue;
         // Only files (or links) are a writer's leftovers; a folder of that name is the author's.
-        std::error_code statError;
-        if (it->is_directory(statError))
-            continue;
-        if (::unlink(it->path().c_str()) == 0)
+        bool folderOfThatName = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status {};
+            folderOfThatName = ::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        if (!folderOfThatName && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
             ++removed;
     }
+    ::closedir(listing);
     return removed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "verdict/VerdictReader.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,7 +37,13 @@ AnswerJudging::~AnswerJudging() {
 
 std::size_t AnswerJudging::DefaultThreads() {
     // One core is the network loop's; a run rarely has answers waiting long enough to want more than a few threads.
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores counted are those this program may run on (a container's share, taskset), asked of the kernel in one
+    // call; the machine's own count (from /sys) only where that fails.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const unsigned cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                               : std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
 }
 
