@@ -89,12 +89,12 @@ std::string UnknownCommand(CLI::App& app, std::string_view word) {
 } // namespace tarvelin::cli
 
 int main(int argc, char** argv) {
-    // The heap grows in steps of a few MiB and keeps what is freed at its top, and the catalogue reader's block
-    // comes from it too: glibc's defaults (128 KiB) cost a run a dozen brk and mmap calls before its first request,
-    // each of them a stop under a tracer. Pages are only taken as they are touched.
-    mallopt(M_TOP_PAD, 2 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The heap grows in steps of 512 KiB rather than 128, and the catalogue reader's block (256 KiB) comes from it
+    // rather than from a mapping of its own each time a catalogue is read: ten brk, mmap and munmap calls fewer before
+    // the first request, each a stop under a tracer. Larger steps, or a heap that kept more of what it freed, saved
+    // a few more and cost 1 to 2 MiB of peak memory listing 32,767 sites.
+    mallopt(M_TOP_PAD, 512 << 10);
+    mallopt(M_MMAP_THRESHOLD, 512 << 10);
     CLI::App app{"Tarvelin submits a PAD file's URL to software download sites."};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("tarvelin-cli ") + tarvelin::kVersion, "Print the version and exit");
