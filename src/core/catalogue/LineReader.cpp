@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,10 +44,35 @@ std::uint64_t CarriageReturns(const char* from) {
 
 } // namespace
 
-LineReader::LineReader(std::size_t keepAtMost) : m_keepAtMost(keepAtMost) {}
+LineReader::LineReader(std::size_t keepAtMost, int settledSeconds)
+    : m_keepAtMost(keepAtMost), m_settledSeconds(settledSeconds) {}
 
 LineReader::~LineReader() {
     Close();
+}
+
+bool LineReader::FileStamp::operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+LineReader::FileStamp LineReader::StampOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool LineReader::ReopenFromBlock(const std::string& path) {
+    if (!m_whole || path != m_wholePath)
+        return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(StampOf(info) == m_wholeStamp))
+        return false;
+    // As if the block had just been read from the file: the next refill finds its end.
+    m_fromBlock = true;
+    m_exhausted = false;
+    m_pos = 0;
+    m_end = m_wholeSize;
+    return true;
 }
 
 bool LineReader::Open(const std::string& path) {
@@ -54,6 +80,8 @@ bool LineReader::Open(const std::string& path) {
     m_failed = false;
     m_notRegular = false;
     m_errorNumber = 0;
+    if (ReopenFromBlock(path))
+        return true;
     // Non-blocking, so that opening a FIFO that has no writer returns at once; for a regular file the flag changes
     // nothing, and anything else is refused below before a byte is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -81,6 +109,19 @@ bool LineReader::Open(const std::string& path) {
     }
     m_exhausted = false;
     Refill();
+    // The whole file in one block, and settled before it was read: it may be read again from the block while its
+    // stamp stays the same. (A file changed within a file system's timestamp granularity of the read, as FAT or ext3
+    // volumes keep them, could change again unseen with the same stamp.)
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    m_whole = !m_failed && m_end > 0 && static_cast<off_t>(m_end) == info.st_size &&
+              info.st_mtim.tv_sec + m_settledSeconds <= now.tv_sec &&
+              info.st_ctim.tv_sec + m_settledSeconds <= now.tv_sec;
+    if (m_whole) {
+        m_wholePath = path;
+        m_wholeStamp = StampOf(info);
+        m_wholeSize = m_end;
+    }
     return true;
 }
 
@@ -88,6 +129,7 @@ void LineReader::Close() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_fromBlock = false;
     m_pos = m_end = 0;
     m_nextEnd = m_endCount = m_scanned = 0;
     m_exhausted = true;
@@ -102,10 +144,17 @@ void LineReader::Refill() {
     m_nextEnd = m_endCount = m_scanned = 0;
     if (m_exhausted)
         return;
+    if (m_fromBlock) {
+        m_exhausted = true; // the block held the whole file
+        return;
+    }
     ssize_t count = 0;
     do {
         count = ::read(m_fd, m_buffer.get(), kLineReaderBlock);
     } while (count < 0 && errno == EINTR);
+    if (count != 0)
+        m_whole = false; // the block now holds something else, or may
+
     if (count <= 0) {
         m_exhausted = true;
         if (count < 0) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace tarvelin {
 
 // The reader's block: large enough that a catalogue is read in a handful of system calls, small enough to stay
@@ -29,6 +32,11 @@ inline constexpr std::size_t kLineReaderPadding = 64;
 // Only a regular file is read: a device, a FIFO or a folder is refused at Open, which never blocks, so that a
 // path like /dev/zero or a FIFO without a writer cannot hang the program or feed it an endless line.
 //
+// A file that fitted in one block is not read again when it is opened again unchanged (same file, size, modification
+// and change times, and last changed at least `settledSeconds` before it was read, so that a change within a coarse
+// file system's timestamp granularity cannot pass unseen): a run reads its catalogue three times within
+// milliseconds, and each read was five system calls where one stat now does.
+//
 // The file is read in large blocks and a line that lies inside one block is handed out without being copied. The
 // line ends of a block are found in bulk, some hundreds at a time, so that handing out a line costs no search of
 // its own and no branch on how long it is.
@@ -36,7 +44,9 @@ inline constexpr std::size_t kLineReaderPadding = 64;
 // still tells its full length.
 class LineReader {
 public:
-    explicit LineReader(std::size_t keepAtMost);
+    // `settledSeconds`: how long before its reading a file must have been last changed for its block to be read again
+    // (see above).
+    explicit LineReader(std::size_t keepAtMost, int settledSeconds = 2);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -45,7 +55,9 @@ public:
     // ErrorNumber() 0). Closes any file opened before.
     bool Open(const std::string& path);
     void Close();
-    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0 || m_fromBlock; }
+    // Whether this opening reads the block that the last reading of the same, unchanged file left (see above).
+    [[nodiscard]] bool ReadAgainFromBlock() const { return m_fromBlock; }
     // Whether the last Open refused the path because it names something other than a regular file.
     [[nodiscard]] bool NotRegularFile() const { return m_notRegular; }
 
@@ -81,8 +93,30 @@ private:
     // Lists the next carriage returns of the block after m_scanned; false when the block holds no more.
     bool FindLineEnds();
 
+    // Opens the file last read whole from the block instead of reading it again, when it is unchanged.
+    bool ReopenFromBlock(const std::string& path);
+
+    // What identifies a file's contents without reading them.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const FileStamp& other) const;
+    };
+    static FileStamp StampOf(const struct stat& info);
+
     std::size_t m_keepAtMost;
     int m_fd = -1;
+    // The block holds the whole of the file at m_wholePath as m_wholeStamp describes it (m_wholeSize bytes), and may
+    // be read again from the block (m_fromBlock, while so opened).
+    bool m_whole = false;
+    bool m_fromBlock = false;
+    std::string m_wholePath;
+    FileStamp m_wholeStamp;
+    std::size_t m_wholeSize = 0;
+    int m_settledSeconds;
     // kLineReaderBlock bytes and the padding, kept from the first Open to the end of the reader
     std::unique_ptr<char[]> m_buffer;
     // Positions of the carriage returns in the block from m_pos on, in order, found up to m_scanned: the next line

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,58 @@ TEST(LineReaderTest, KeepsOnlyTheStartOfAnEndlessLine) {
     EXPECT_FALSE(reader.Truncated());
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_FALSE(reader.ReadLine());
+}
+
+// A file read whole in one block is read again from the block while it is unchanged, with the same lines; any change
+// to it (its bytes, even at the same size; another file renamed over it), another file read in between, a file
+// larger than a block or one changed just before it was read is read from the file again.
+TEST(LineReaderTest, AFileReadWholeIsReadAgainFromItsBlockOnlyWhileUnchanged) {
+    test::TempDir dir;
+    const auto path = dir.Write("catalogue.ini", "a\r\nbb\r\nlast");
+    const std::vector<ReadLine> lines = {{"a", false}, {"bb", false}, {"last", true}};
+    LineReader reader(1 << 20, 0); // no settling time: the test's files are new
+    const auto readAll = [&reader](const std::filesystem::path& file, bool fromBlock) {
+        EXPECT_TRUE(reader.Open(file.string()));
+        EXPECT_EQ(reader.ReadAgainFromBlock(), fromBlock);
+        std::vector<ReadLine> read;
+        while (reader.ReadLine())
+            read.push_back({std::string(reader.Line()), reader.AtEnd()});
+        EXPECT_TRUE(reader.AtEnd());
+        EXPECT_FALSE(reader.Failed());
+        reader.Close();
+        return read;
+    };
+    EXPECT_EQ(readAll(path, false), lines);
+    EXPECT_EQ(readAll(path, true), lines);
+    EXPECT_EQ(readAll(path, true), lines);
+
+    dir.Write("catalogue.ini", "x\r\nyy\r\nnext"); // the same size
+    EXPECT_EQ(readAll(path, false), (std::vector<ReadLine>{{"x", false}, {"yy", false}, {"next", true}}));
+    EXPECT_EQ(readAll(path, true), (std::vector<ReadLine>{{"x", false}, {"yy", false}, {"next", true}}));
+
+    const auto other = dir.Write("other.ini", "q\r\n");
+    std::filesystem::rename(other, path);
+    EXPECT_EQ(readAll(path, false), (std::vector<ReadLine>{{"q", true}}));
+
+    const auto second = dir.Write("second.ini", "s\r\n");
+    EXPECT_EQ(readAll(second, false), (std::vector<ReadLine>{{"s", true}}));
+    EXPECT_EQ(readAll(path, false), (std::vector<ReadLine>{{"q", true}}));
+
+    std::string big;
+    while (big.size() <= kLineReaderBlock)
+        big += "a line of the catalogue\r\n";
+    const auto large = dir.Write("large.ini", big);
+    EXPECT_EQ(readAll(large, false).size(), readAll(large, false).size());
+
+    // Read as programs read: a file changed less than two seconds before its reading is read again from the file.
+    LineReader settled(1 << 20);
+    const auto fresh = dir.Write("fresh.ini", "f\r\n");
+    ASSERT_TRUE(settled.Open(fresh.string()));
+    settled.Close();
+    ASSERT_TRUE(settled.Open(fresh.string()));
+    EXPECT_FALSE(settled.ReadAgainFromBlock());
+    ASSERT_TRUE(settled.ReadLine());
+    EXPECT_EQ(settled.Line(), "f");
 }
 
 TEST(LineReaderTest, OnlyARegularFileOpens) {
