@@ -8,12 +8,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <malloc.h>
-#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <system_error>

@@ -154,7 +154,6 @@ void LineReader::Refill() {
     } while (count < 0 && errno == EINTR);
     if (count != 0)
         m_whole = false; // the block now holds something else, or may
-
     if (count <= 0) {
         m_exhausted = true;
         if (count < 0) {
