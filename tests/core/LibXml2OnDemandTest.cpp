@@ -7,9 +7,8 @@
 #include "pad/PadFile.h"
 #include "submission/FormLearner.h"
 #include "submission/HtmlForms.h"
+#include "support/TestSupport.h"
 #include "verdict/VisibleText.h"
-
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,7 @@ namespace tarvelin {
 namespace {
 
 bool LibXml2Loaded() {
-    void* handle = dlopen(xml::kLibXml2Soname, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
+    return test::LibraryLoaded(xml::kLibXml2Soname);
 }
 
 const char* const kPad = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -3,10 +3,9 @@
 // linked. Judges that start at once on several threads share the one load.
 
 #include "Pcre2OnDemand.h"
+#include "support/TestSupport.h"
 #include "verdict/ShippedVerdictRules.h"
 #include "verdict/VerdictRules.h"
-
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +19,7 @@ namespace {
 const std::string kShippedRules = std::string(TARVELIN_SOURCE_DIR) + "/data/verdict-rules.txt";
 
 bool Pcre2Loaded() {
-    void* handle = dlopen(pcre::kPcre2Soname, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
+    return test::LibraryLoaded(pcre::kPcre2Soname);
 }
 
 // The order matters: the first test sees the program as it starts.

@@ -2,6 +2,7 @@
 
 #include "catalogue/Scrambler.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -134,6 +135,13 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 
 std::string BuiltProgram(const std::string& name) {
     return std::string(TARVELIN_BIN_DIR) + "/" + name;
+}
+
+bool LibraryLoaded(const char* soname) {
+    void* library = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    if (library != nullptr)
+        dlclose(library); // only drops the reference RTLD_NOLOAD took
+    return library != nullptr;
 }
 
 std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, const std::vector<std::string>& plainLines,

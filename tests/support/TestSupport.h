@@ -54,6 +54,9 @@ struct ProcessResult {
 // Path of one of the built programs (tarvelin-cli, tarvelin-demo-sites).
 [[nodiscard]] std::string BuiltProgram(const std::string& name);
 
+// Whether the library `soname` is loaded in this process (for the libraries the programs load on demand).
+[[nodiscard]] bool LibraryLoaded(const char* soname);
+
 // Writes `plainLines` scrambled with `key`, one per line, each ended by CR LF: a catalogue file for tests.
 std::filesystem::path WriteScrambledFile(const std::filesystem::path& path, const std::vector<std::string>& plainLines,
                                          unsigned key);

@@ -24,7 +24,7 @@ TEST(CheckedRulesTest, ARuleThatFailsTheCheckStopsTheBuildWithItsLine) {
 TEST(CheckedRulesTest, ATextThatPassesIsWrittenByteForByteWithItsBackReferenceLines) {
     test::TempDir dir;
     // Quotes, backslashes, question marks (no trigraph may form), a tab, a carriage return and UTF-8.
-    const auto rules = dir.Write("rules.txt", "[refused, en]\nre: \\b(\\w+) and \\1\\b\n\"??=\"\tx\r\n"
+    const auto rules = dir.Write("rules.txt", "[refused, en]\nre: \\b(\\w+) and \\1\\b\n\"?\?=\"\tx\r\n"
                                               "[accepted, de]\nvielen dank f\xC3\xBCr\n");
     const auto source = dir.Path() / "out.cpp";
     const auto result = test::RunProgram(test::BuiltProgram("tarvelin-checked-rules"), {rules.string(), source.string()});

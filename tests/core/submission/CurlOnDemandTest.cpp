@@ -8,10 +8,9 @@
 #include "submission/TransferPool.h"
 
 #include "support/LocalServers.h"
+#include "support/TestSupport.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,10 +22,7 @@ namespace tarvelin {
 namespace {
 
 bool LibcurlLoaded() {
-    void* library = dlopen(curl::kLibcurlSoname, RTLD_NOW | RTLD_NOLOAD);
-    if (library != nullptr)
-        dlclose(library); // only drops the reference RTLD_NOLOAD took
-    return library != nullptr;
+    return test::LibraryLoaded(curl::kLibcurlSoname);
 }
 
 // Answers a POST with what arrived: its length, its type and its body, and a status of the test's choosing.

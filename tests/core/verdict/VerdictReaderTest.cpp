@@ -253,6 +253,20 @@ TEST(VerdictReaderTest, ABadRuleNamesItsFileAndLine) {
     EXPECT_EQ(tooBig.error->Text(), big.string() + ": the file is larger than 4 MiB");
 }
 
+// The verdicts of `sentences` by `taken`, each expected to be the one `checked` gives.
+std::vector<SentenceVerdict> ExpectJudgedAlike(const VerdictRules& taken, const VerdictRules& checked,
+                                               const std::vector<std::string_view>& sentences) {
+    const std::vector<SentenceVerdict> expected = checked.JudgeSentences(sentences);
+    const std::vector<SentenceVerdict> got = taken.JudgeSentences(sentences);
+    EXPECT_EQ(got.size(), sentences.size());
+    for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i) {
+        SCOPED_TRACE(sentences[i]);
+        EXPECT_EQ(VerdictName(got[i].verdict), VerdictName(expected[i].verdict));
+        EXPECT_EQ(NeedKindName(got[i].kind), NeedKindName(expected[i].kind));
+    }
+    return got;
+}
+
 // A text the build checked is taken as it stands and judges every sentence as the same text checked rule by rule:
 // phrases, patterns, a back-reference (matched on its own) and "not evidence" alike.
 TEST(VerdictReaderTest, ACheckedTextJudgesAsTheSameTextCheckedRuleByRule) {
@@ -271,14 +285,8 @@ TEST(VerdictReaderTest, ACheckedTextJudgesAsTheSameTextCheckedRuleByRule) {
         "Thank you for your submission!", "PAD file added.",      "Spam again and spam.", "Spam again and eggs.",
         "Your program was not accepted.", "No errors were found.", "Type the CAPTCHA.",   "Nothing to see here.",
     };
-    const std::vector<SentenceVerdict> expected = checkedOneByOne.JudgeSentences(sentences);
-    const std::vector<SentenceVerdict> got = taken.JudgeSentences(sentences);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(sentences[i]);
-        EXPECT_EQ(VerdictName(got[i].verdict), VerdictName(expected[i].verdict));
-        EXPECT_EQ(NeedKindName(got[i].kind), NeedKindName(expected[i].kind));
-    }
+    const std::vector<SentenceVerdict> got = ExpectJudgedAlike(taken, checkedOneByOne, sentences);
+    ASSERT_EQ(got.size(), sentences.size());
     EXPECT_EQ(got[2].verdict, Verdict::Refused);
     EXPECT_EQ(got[3].verdict, Verdict::Unknown);
 }
@@ -321,13 +329,8 @@ TEST(VerdictReaderTest, TheProgramsCarryTheShippedRulesAsTheBuildCheckedThem) {
         "Your submission was rejected.",  "Please enter the captcha code.",
         "Please log in to submit.",       "Nothing here says anything.",
     };
-    const std::vector<SentenceVerdict> expected = checked.JudgeSentences(sentences);
-    const std::vector<SentenceVerdict> got = taken.rules.JudgeSentences(sentences);
-    for (std::size_t i = 0; i < sentences.size(); ++i) {
-        SCOPED_TRACE(sentences[i]);
-        EXPECT_EQ(VerdictName(got[i].verdict), VerdictName(expected[i].verdict));
-        EXPECT_EQ(NeedKindName(got[i].kind), NeedKindName(expected[i].kind));
-    }
+    const std::vector<SentenceVerdict> got = ExpectJudgedAlike(taken.rules, checked, sentences);
+    ASSERT_EQ(got.size(), sentences.size());
     EXPECT_EQ(got[0].verdict, Verdict::Accepted);
     EXPECT_EQ(got[2].verdict, Verdict::Refused);
 }
