@@ -6,7 +6,7 @@
 #include <vector>
 
 // Loading a library at the first call into it, for the programs that link a stand-in in place of the library
-// (CurlOnDemand.cpp, LibXml2OnDemand.cpp).
+// (CurlOnDemand.cpp, LibXml2OnDemand.cpp, Pcre2OnDemand.cpp).
 namespace tarvelin {
 
 // Where one symbol of the library goes: a function pointer (or a pointer to a variable) of the stand-in's own.
