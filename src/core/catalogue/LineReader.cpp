@@ -71,7 +71,7 @@ bool LineReader::ReopenFromBlock(const std::string& path) {
     m_fromBlock = true;
     m_exhausted = false;
     m_pos = 0;
-    m_end = m_wholeSize;
+    m_end = static_cast<std::size_t>(m_wholeStamp.size);
     return true;
 }
 
@@ -120,7 +120,6 @@ bool LineReader::Open(const std::string& path) {
     if (m_whole) {
         m_wholePath = path;
         m_wholeStamp = StampOf(info);
-        m_wholeSize = m_end;
     }
     return true;
 }

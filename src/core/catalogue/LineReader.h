@@ -109,13 +109,12 @@ private:
 
     std::size_t m_keepAtMost;
     int m_fd = -1;
-    // The block holds the whole of the file at m_wholePath as m_wholeStamp describes it (m_wholeSize bytes), and may
-    // be read again from the block (m_fromBlock, while so opened).
+    // The block holds the whole of the file at m_wholePath (m_wholeStamp.size bytes), as m_wholeStamp describes it,
+    // and may be read again from the block (m_fromBlock, while so opened).
     bool m_whole = false;
     bool m_fromBlock = false;
     std::string m_wholePath;
     FileStamp m_wholeStamp;
-    std::size_t m_wholeSize = 0;
     int m_settledSeconds;
     // kLineReaderBlock bytes and the padding, kept from the first Open to the end of the reader
     std::unique_ptr<char[]> m_buffer;

@@ -241,8 +241,7 @@ void SiteDataFile::ShowOpenFailure() {
 
 bool SiteDataFile::OpenDataFile(bool skipHeader) {
     // The program has one data file handle: whatever was open is closed first.
-    m_lines.Close();
-    m_lineCount = m_nextLine = 0;
+    CloseDataFile();
     m_lastReadFailed = false;
     m_lineNumber = 0;
     m_skippedLines.clear();
@@ -252,7 +251,7 @@ bool SiteDataFile::OpenDataFile(bool skipHeader) {
     }
     if (skipHeader) {
         if (!(m_lines.ReadLine() && m_lines.ReadLine())) {
-            m_lines.Close();
+            CloseDataFile();
             ShowFileMissing();
             return false;
         }

@@ -741,19 +741,16 @@ bool RunHistory::OpenDatabase(const std::string& path, bool forWriting) {
                       std::to_string(kSchemaVersion));
     // A damaged file is found before anything is written to it. Reading every page takes a while on a long history
     // (30 ms for 17 MB), so a file that is to be written as it is is looked at just before its first write (the
-    // writer's first batch, while the run's first requests go out); one that is only read, or whose schema is to be
-    // changed first, now. So is the rest of what writing needs (the log, the statements): a run reads the file
-    // before its first request and writes it only after.
-    m_writingPending = forWriting && m_version == kSchemaVersion;
-    if (m_writingPending)
-        return true;
+    // writer's first batch, while the run's first requests go out), with the rest of what writing needs (the log, the
+    // statements): a run reads the file before its first request and writes it only after. One whose schema is to be
+    // changed first is looked at and set up now; one that is only read, looked at now.
+    if (forWriting) {
+        m_writingPending = true;
+        return m_version == kSchemaVersion || ReadyToWrite();
+    }
+    // Read only, a blank file (version 0) reads as a history without runs.
     if (const std::string damage = DamageIn(m_db); !damage.empty())
         return failed(damage);
-    // Read only, a blank file (version 0) reads as a history without runs.
-    if (!(forWriting ? SetUpWriting() : Exec("PRAGMA foreign_keys=ON"))) {
-        Close();
-        return false;
-    }
     return true;
 }
 

@@ -177,8 +177,9 @@ private:
     bool OpenDatabase(const std::string& path, bool forWriting);
     // WAL, the write statements and the schema's migration. False, after one message, when one of them fails.
     bool SetUpWriting();
-    // Before each write: whether the open file can be written. The first write to a file opened as it was checks
-    // it and sets up writing first: false, after one message, when the file is damaged or cannot be set up.
+    // Before each write: whether the open file can be written. The first call after an opening for writing (the
+    // file's first write, or the opening itself for a file whose schema is to change) checks the file and sets up
+    // writing: false, after one message, when the file is damaged or cannot be set up.
     bool ReadyToWrite();
     bool MakeFolder(const std::string& path); // false, after one message, when the file's folder cannot be made
     bool Migrate();
